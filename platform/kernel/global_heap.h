@@ -1,0 +1,68 @@
+// The Windows global heap: blocks in linear memory above 1 MB, each with its
+// own selector(s), and DOS blocks below 640 KB from the MCB chain.
+//
+// Handles follow Windows 3.1: a fixed block's handle is its selector; a
+// moveable block's handle is the selector with its low bit cleared.  Blocks
+// of 64 KB and more get tiled selectors 8 apart, the first covering the whole
+// block.  Every block has an owner (a task's PDB or a module handle) and is
+// freed with it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+
+#include "platform/kernel/types.h"
+
+namespace pcv::kernel {
+
+struct GlobalBlock {
+  win16::HGLOBAL handle = 0;
+  win16::WORD selector = 0;
+  win16::WORD selectorCount = 1;
+  uint32_t linear = 0;
+  uint32_t size = 0;      // bytes asked for, rounded up to 32
+  uint16_t flags = 0;     // GMEM_ flags of the allocation
+  uint8_t lockCount = 0;
+  win16::HANDLE owner = 0;
+  bool dos = false;       // from GlobalDosAlloc (below 1 MB)
+  bool discarded = false;
+  uint16_t type = 0;      // TOOLHELP GT_ type, set by whoever knows it
+};
+
+class GlobalHeap {
+ public:
+  static constexpr uint32_t kHeapStart = 0x00110000;  // above the HMA
+
+  GlobalHeap();
+
+  win16::HGLOBAL alloc(uint16_t flags, uint32_t size, win16::HANDLE owner);
+  win16::HGLOBAL realloc(win16::HGLOBAL h, uint32_t size, uint16_t flags);
+  // 0 when freed, the handle when it could not be.
+  win16::HGLOBAL free(win16::HGLOBAL h);
+  // GlobalDosAlloc: low word selector, high word real-mode segment; 0 on failure.
+  uint32_t dosAlloc(uint32_t size, win16::HANDLE owner);
+  win16::WORD dosFree(win16::WORD sel);
+
+  GlobalBlock* find(win16::HANDLE handleOrSelector);
+  const std::map<win16::WORD, GlobalBlock>& blocks() const { return blocks_; }
+  GlobalBlock* byLinear(uint32_t linear);
+
+  void freeOwnedBy(win16::HANDLE owner);
+  void setOwner(win16::HGLOBAL h, win16::HANDLE owner);
+  uint32_t freeBytes() const;
+  uint32_t largestFree() const;
+
+ private:
+  std::optional<uint32_t> takeSpace(uint32_t size);
+  void giveSpace(uint32_t linear, uint32_t size);
+  uint16_t makeSelectors(uint32_t linear, uint32_t size, uint16_t* count);
+  void dropSelectors(GlobalBlock& b);
+
+  std::map<uint32_t, uint32_t> free_;       // linear start -> size
+  std::map<win16::WORD, GlobalBlock> blocks_;  // by first selector
+};
+
+GlobalHeap& Heap();
+
+}  // namespace pcv::kernel

@@ -1,0 +1,126 @@
+// Programs and DLLs as C++ modules registered by name.
+//
+// A module definition is a static object in the module's own sources:
+//
+//   static const pcv::ModuleDef kVostsock{
+//       .name = "VOSTSOCK", .fileName = "VOSTSOCK.DLL", .kind = pcv::ModuleKind::Library,
+//       .exports = {{1, "VKSTARTUP", PCV_PROC(VKSTARTUP)}, ...},
+//       .libMain = LibMain};
+//   static pcv::ModuleRegistration reg(kVostsock);
+//
+// The PC loads a module only from its file on the PC's disk: a stub file
+// whose first line is "PCVOSTA-MODULE <name>", which binds it to the
+// registered code.  Modules marked `boot` (KERNEL, USER, GDI and the drivers)
+// are loaded when the PC starts and need no file.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "platform/kernel/types.h"
+
+namespace pcv {
+
+#define PCV_PROC(fn) reinterpret_cast<::win16::FARPROC>(&(fn))
+
+struct ExportRow {
+  win16::WORD ordinal;
+  const char* name;
+  win16::FARPROC proc;
+};
+
+enum class ModuleKind { Program, Library };
+
+using WinMainProc = int (*)(win16::HINSTANCE inst, win16::HINSTANCE prev, win16::LPSTR cmdLine,
+                            int cmdShow);
+using LibMainProc = int (*)(win16::HINSTANCE inst, win16::WORD dataSeg, win16::WORD heapSize,
+                            win16::LPSTR cmdLine);
+using WepProc = int (*)(int exitType);
+
+struct ModuleDef {
+  const char* name = nullptr;      // module name, matched case-blind
+  const char* fileName = nullptr;  // file name of its stub, e.g. "VOSTSOCK.DLL"
+  ModuleKind kind = ModuleKind::Library;
+  std::vector<ExportRow> exports;
+  std::vector<std::string> imports;  // modules it links; loading fails without them
+  WinMainProc winMain = nullptr;
+  LibMainProc libMain = nullptr;
+  WepProc wep = nullptr;
+  win16::WORD heapSize = 1024;
+  bool boot = false;          // part of the system, loaded with the PC
+  const void* resources = nullptr;  // compiled resource directory, if any
+};
+
+class ModuleRegistration {
+ public:
+  explicit ModuleRegistration(const ModuleDef& def);
+};
+
+const ModuleDef* FindModuleDef(std::string_view name);
+std::vector<const ModuleDef*> AllModuleDefs();
+// The stub file text that binds a file to `def`.
+std::string ModuleStubText(const ModuleDef& def);
+
+namespace kernel {
+
+struct LoadedModule {
+  const ModuleDef* def = nullptr;
+  win16::HMODULE hModule = 0;    // selector of the module's database block
+  win16::HINSTANCE dgroup = 0;   // a DLL's one data segment
+  int usage = 0;
+  std::string path;              // full DOS path of the file it came from
+  std::vector<LoadedModule*> linked;  // imports it holds a use of
+  std::map<std::type_index, std::shared_ptr<void>> data;
+};
+
+struct Instance {
+  win16::HINSTANCE handle = 0;   // the instance's data segment
+  LoadedModule* module = nullptr;
+  win16::HTASK task = 0;
+  std::map<std::type_index, std::shared_ptr<void>> data;
+};
+
+LoadedModule* FindLoaded(win16::HANDLE moduleOrInstance);
+LoadedModule* FindLoadedByName(std::string_view name);
+LoadedModule* FindLoadedByDef(const ModuleDef& def);
+Instance* FindInstance(win16::HINSTANCE h);
+Instance* CurrentInstance();
+std::vector<LoadedModule*> LoadedModules();
+
+// Starts a task that runs `body` as a program instance of its own, without a
+// module (tests, and the host side of `pcvosta`).  Returns its handle.
+win16::HTASK SpawnTask(const std::string& name, std::function<int()> body);
+
+template <class T>
+T& DataIn(std::map<std::type_index, std::shared_ptr<void>>& m) {
+  auto& slot = m[std::type_index(typeid(T))];
+  if (!slot) slot = std::make_shared<T>();
+  return *static_cast<T*>(slot.get());
+}
+
+}  // namespace kernel
+
+// The one copy of a DLL's data for all tasks: made on first use after the
+// DLL loads (zeroed, as a fresh data segment) and gone when it unloads.
+template <class T>
+T& DllData(const ModuleDef& def) {
+  kernel::LoadedModule* m = kernel::FindLoadedByDef(def);
+  if (!m) throw std::logic_error(std::string("module not loaded: ") + def.name);
+  return kernel::DataIn<T>(m->data);
+}
+
+// A program's state, one per instance: two instances never share it.
+template <class T>
+T& InstanceData() {
+  kernel::Instance* i = kernel::CurrentInstance();
+  if (!i) throw std::logic_error("no program instance is running");
+  return kernel::DataIn<T>(i->data);
+}
+
+}  // namespace pcv

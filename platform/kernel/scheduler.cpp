@@ -1,0 +1,333 @@
+#include "platform/kernel/scheduler.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/context/protected_fixedsize_stack.hpp>
+#include <cstdio>
+
+#include "platform/kernel/fault.h"
+
+#if defined(PCV_ASAN)
+#include <sanitizer/common_interface_defs.h>
+#define PCV_START_SWITCH(save, bottom, size) __sanitizer_start_switch_fiber(save, bottom, size)
+#define PCV_FINISH_SWITCH(save, bottom, size) __sanitizer_finish_switch_fiber(save, bottom, size)
+#else
+#define PCV_START_SWITCH(save, bottom, size) ((void)0)
+#define PCV_FINISH_SWITCH(save, bottom, size) ((void)0)
+#endif
+
+namespace pcv {
+
+namespace ctx = boost::context;
+
+namespace {
+
+constexpr size_t kStackSize = 1024 * 1024;
+
+// Thrown by exitCurrent() to unwind the task's own frames before it ends.
+struct TaskExitUnwind {
+  int code;
+};
+
+// Remembers the stack it hands out, for the sanitizer's switch annotations.
+struct RecordingStack {
+  ctx::protected_fixedsize_stack inner{kStackSize};
+  Task* task;
+  const void** bottom;
+  size_t* size;
+  ctx::stack_context allocate() {
+    ctx::stack_context sc = inner.allocate();
+    *bottom = static_cast<char*>(sc.sp) - sc.size;
+    *size = sc.size;
+    return sc;
+  }
+  void deallocate(ctx::stack_context& sc) noexcept { inner.deallocate(sc); }
+};
+
+}  // namespace
+
+Scheduler::Scheduler(Clock& clock) : clock_(clock) {
+  wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+Scheduler::~Scheduler() {
+  shutdown();
+  if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+void Scheduler::shutdown() {
+  // Tasks that never ended are unwound by their fibers' destructors.
+  readyQueue_.clear();
+  tasks_.clear();
+}
+
+Task* Scheduler::spawn(win16::HTASK handle, std::string name, std::function<int()> body) {
+  auto t = std::make_unique<Task>();
+  Task* raw = t.get();
+  raw->handle = handle;
+  raw->name = std::move(name);
+  raw->body_ = std::move(body);
+  RecordingStack stack{ctx::protected_fixedsize_stack{kStackSize}, raw, &raw->stackBottom_,
+                       &raw->stackSize_};
+  raw->fiber_ = ctx::fiber(std::allocator_arg, stack, [this, raw](ctx::fiber&& sched) {
+    PCV_FINISH_SWITCH(nullptr, &schedStackBottom_, &schedStackSize_);
+    schedFiber_ = std::move(sched);
+    int code = 0;
+    try {
+      code = raw->body_();
+    } catch (const TaskExitUnwind& e) {
+      code = e.code;
+    } catch (const GeneralProtectionFault& e) {
+      std::fprintf(stderr, "%s: %s\n", raw->name.c_str(), e.what());
+      code = -1;
+    } catch (const ctx::detail::forced_unwind&) {
+      throw;
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "%s: ended by an error: %s\n", raw->name.c_str(), e.what());
+      code = -1;
+    }
+    raw->exitCode = code;
+    for (auto& fn : exitObservers_) fn(*raw);
+    for (auto& fn : lateExitObservers_) fn(*raw);
+    raw->state = TaskState::Dead;
+    raw->body_ = nullptr;
+    PCV_START_SWITCH(nullptr, schedStackBottom_, schedStackSize_);
+    return std::move(schedFiber_);
+  });
+  tasks_.push_back(std::move(t));
+  readyQueue_.push_back(raw);
+  ++activity_;
+  return raw;
+}
+
+Task* Scheduler::find(win16::HTASK h) const {
+  for (auto& t : tasks_) {
+    if (t->handle == h && t->state != TaskState::Dead) return t.get();
+  }
+  return nullptr;
+}
+
+int Scheduler::liveCount() const {
+  int n = 0;
+  for (auto& t : tasks_) n += t->state != TaskState::Dead ? 1 : 0;
+  return n;
+}
+
+void Scheduler::switchToTask(Task* t) {
+  current_ = t;
+  ++switches_;
+  PCV_START_SWITCH(&schedFakeStack_, t->stackBottom_, t->stackSize_);
+  t->fiber_ = std::move(t->fiber_).resume();
+  PCV_FINISH_SWITCH(schedFakeStack_, nullptr, nullptr);
+  current_ = nullptr;
+}
+
+void Scheduler::switchToScheduler() {
+  Task* self = current_;
+  PCV_START_SWITCH(&self->asanFakeStack_, schedStackBottom_, schedStackSize_);
+  schedFiber_ = std::move(schedFiber_).resume();
+  PCV_FINISH_SWITCH(self->asanFakeStack_, &schedStackBottom_, &schedStackSize_);
+}
+
+void Scheduler::yield(bool idle) {
+  Task* self = current_;
+  if (!self || self->lockDepth_ > 0) return;
+  if (!idle) ++activity_;
+  readyQueue_.push_back(self);
+  switchToScheduler();
+}
+
+bool Scheduler::directedYield(Task* target) {
+  Task* self = current_;
+  if (!self || !target || target == self || target->state != TaskState::Ready) return false;
+  auto it = std::find(readyQueue_.begin(), readyQueue_.end(), target);
+  if (it == readyQueue_.end()) return false;
+  readyQueue_.erase(it);
+  readyQueue_.push_front(target);
+  ++activity_;
+  readyQueue_.push_back(self);
+  switchToScheduler();
+  return true;
+}
+
+void Scheduler::wait() {
+  Task* self = current_;
+  if (!self) return;
+  if (self->wakePending_) {
+    self->wakePending_ = false;
+    return;
+  }
+  self->state = TaskState::Waiting;
+  switchToScheduler();
+}
+
+void Scheduler::exitCurrent(int code) { throw TaskExitUnwind{code}; }
+
+void Scheduler::wake(Task* t) {
+  if (!t || t->state == TaskState::Dead) return;
+  ++activity_;
+  if (t->state == TaskState::Waiting) {
+    t->state = TaskState::Ready;
+    t->wakePending_ = false;
+    readyQueue_.push_back(t);
+  } else {
+    t->wakePending_ = true;
+  }
+}
+
+void Scheduler::lockCurrent(bool lock) {
+  if (!current_) return;
+  if (lock) {
+    ++current_->lockDepth_;
+  } else if (current_->lockDepth_ > 0) {
+    --current_->lockDepth_;
+  }
+}
+
+bool Scheduler::currentLocked() const { return current_ && current_->lockDepth_ > 0; }
+
+int Scheduler::watchFd(int fd, short events, FdCallback cb) {
+  int id = nextWatchId_++;
+  fds_.push_back(Watch{id, fd, events, std::move(cb)});
+  return id;
+}
+
+void Scheduler::unwatchFd(int id) {
+  fds_.erase(std::remove_if(fds_.begin(), fds_.end(), [id](const Watch& w) { return w.id == id; }),
+             fds_.end());
+}
+
+void Scheduler::postFromThread(std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    posted_.push_back(std::move(fn));
+  }
+  uint64_t one = 1;
+  ssize_t r = ::write(wakeFd_, &one, sizeof one);
+  (void)r;
+}
+
+void Scheduler::drainPosted() {
+  std::vector<std::function<void()>> work;
+  {
+    std::lock_guard<std::mutex> lock(postedMutex_);
+    work.swap(posted_);
+  }
+  for (auto& fn : work) fn();
+}
+
+bool Scheduler::pollHost(int timeoutMs) {
+  std::vector<pollfd> pfds;
+  std::vector<int> ids;
+  pfds.reserve(fds_.size() + 1);
+  pfds.push_back(pollfd{wakeFd_, POLLIN, 0});
+  for (auto& w : fds_) {
+    pfds.push_back(pollfd{w.fd, w.events, 0});
+    ids.push_back(w.id);
+  }
+  int n = ::poll(pfds.data(), pfds.size(), timeoutMs);
+  if (n <= 0) return false;
+  if (pfds[0].revents) {
+    uint64_t v;
+    ssize_t r = ::read(wakeFd_, &v, sizeof v);
+    (void)r;
+    drainPosted();
+  }
+  for (size_t i = 1; i < pfds.size(); ++i) {
+    if (!pfds[i].revents) continue;
+    int id = ids[i - 1];
+    // The callback may unwatch descriptors: look it up again.
+    auto it = std::find_if(fds_.begin(), fds_.end(), [id](const Watch& w) { return w.id == id; });
+    if (it != fds_.end()) {
+      FdCallback cb = it->cb;
+      cb(pfds[i].revents);
+    }
+  }
+  return true;
+}
+
+void Scheduler::reap() {
+  // Keep dead tasks' records until nothing can switch to them.
+  tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
+                              [](const std::unique_ptr<Task>& t) {
+                                return t->state == TaskState::Dead && !t->fiber_;
+                              }),
+               tasks_.end());
+}
+
+void Scheduler::run(const std::function<bool()>& until) {
+  stopRequested_ = false;
+  while (!stopRequested_) {
+    drainPosted();
+    clock_.runDue();
+    if (until && until()) break;
+    if (liveCount() == 0) break;
+
+    if (!readyQueue_.empty()) {
+      uint64_t before = activity_;
+      size_t round = readyQueue_.size();
+      for (size_t i = 0; i < round && !readyQueue_.empty() && !stopRequested_; ++i) {
+        Task* t = readyQueue_.front();
+        readyQueue_.pop_front();
+        if (t->state != TaskState::Ready) continue;
+        switchToTask(t);
+        if (!clock_.isVirtual()) {
+          uint64_t now = clock_.nowMs();
+          if (now != lastRealPollMs_) {
+            lastRealPollMs_ = now;
+            clock_.runDue();
+            pollHost(0);
+          }
+        }
+      }
+      reap();
+      if (activity_ == before && clock_.isVirtual()) {
+        // Every ready task only yielded: let a little time pass, up to the
+        // next timer, and look at the host.
+        uint64_t now = clock_.nowMs();
+        clock_.advanceTo(std::min(clock_.nextDeadline(), now + 1));
+        if (!fds_.empty()) pollHost(0);
+      }
+      continue;
+    }
+
+    // No task can run.
+    uint64_t next = clock_.nextDeadline();
+    uint64_t now = clock_.nowMs();
+    bool posted;
+    {
+      std::lock_guard<std::mutex> lock(postedMutex_);
+      posted = !posted_.empty();
+    }
+    if (posted) continue;
+    if (clock_.isVirtual() && fds_.empty() && pendingThreadWork_ == 0) {
+      if (next == UINT64_MAX) {
+        std::fprintf(stderr, "PC idle: every task waits and nothing can wake it\n");
+        break;
+      }
+      clock_.advanceTo(next);
+      continue;
+    }
+    int timeout = next == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(next - now, 60000));
+    uint64_t realBefore = clock_.isVirtual() ? 0 : now;
+    (void)realBefore;
+    struct timespec t0, t1;
+    clock_gettime(CLOCK_MONOTONIC, &t0);
+    pollHost(timeout);
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    if (clock_.isVirtual()) {
+      // While host descriptors are watched virtual time follows real time.
+      uint64_t elapsed = uint64_t(t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
+      if (timeout >= 0 && elapsed >= uint64_t(timeout)) {
+        clock_.advanceTo(next);
+      } else {
+        clock_.advance(elapsed);
+      }
+    }
+  }
+  reap();
+}
+
+}  // namespace pcv

@@ -1,0 +1,166 @@
+// Tasks as fibers on the PC's one host thread.
+//
+// One task runs at a time.  A task gives up the processor only where a Win16
+// program would: Yield, DirectedYield, a wait for a message, a cross-task
+// SendMessage, or its exit.  Every switch passes through the scheduler's own
+// context, which also runs due timers and, when no task can run, waits in
+// poll() on the host descriptors that stand-ins watch, up to the next timer.
+#pragma once
+
+#include <poll.h>
+
+#include <boost/context/fiber.hpp>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/types.h"
+
+namespace pcv {
+
+class Scheduler;
+
+enum class TaskState { Ready, Waiting, Dead };
+
+class Task {
+ public:
+  win16::HTASK handle = 0;
+  std::string name;
+  TaskState state = TaskState::Ready;
+  int exitCode = 0;
+  // Set by the kernel: the program instance and module the task runs.
+  win16::HINSTANCE instance = 0;
+  win16::HMODULE module = 0;
+  win16::WORD pdb = 0;
+  // Per-task state of subsystems (message queue, errno of a library...).
+  template <class T>
+  T& state_of() {
+    auto& slot = states_[std::type_index(typeid(T))];
+    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    return *static_cast<T*>(slot.get());
+  }
+  template <class T>
+  T* find_state() {
+    auto it = states_.find(std::type_index(typeid(T)));
+    return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+  }
+
+ private:
+  friend class Scheduler;
+  std::function<int()> body_;
+  boost::context::fiber fiber_;
+  bool started_ = false;
+  bool wakePending_ = false;
+  int lockDepth_ = 0;
+  std::map<std::type_index, std::shared_ptr<void>> states_;
+  void* asanFakeStack_ = nullptr;
+  const void* stackBottom_ = nullptr;
+  size_t stackSize_ = 0;
+};
+
+class Scheduler {
+ public:
+  using FdCallback = std::function<void(short revents)>;
+
+  explicit Scheduler(Clock& clock);
+  ~Scheduler();
+
+  // Creates a ready task; it first runs when the caller yields (or when the
+  // scheduler loop runs, from the host).
+  Task* spawn(win16::HTASK handle, std::string name, std::function<int()> body);
+  Task* current() const { return current_; }
+  Task* find(win16::HTASK h) const;
+  const std::vector<std::unique_ptr<Task>>& tasks() const { return tasks_; }
+  int liveCount() const;
+
+  // --- Called from a task ---
+  // Lets every other ready task run once; returns at once when none is ready.
+  // `idle` says the caller has nothing to do (an empty PeekMessage, a Yield
+  // in a polling loop): a round of idle yields lets virtual time pass.
+  void yield(bool idle = true);
+  // Runs `target` next if it is ready, then returns to the caller.
+  bool directedYield(Task* target);
+  // Blocks the running task until wake() is called for it.  A wake that came
+  // while the task ran is kept, so wait() then returns at once.
+  void wait();
+  // Ends the running task with an exit code; does not return.
+  [[noreturn]] void exitCurrent(int code);
+
+  // --- Called from anywhere on the PC's thread ---
+  void wake(Task* t);
+  // Observers of task exit, run while the exiting task is still current.
+  void onTaskExit(std::function<void(Task&)> fn) { exitObservers_.push_back(std::move(fn)); }
+  // Observers run after all others: the kernel frees the task's memory and
+  // module uses last, once every subsystem has let go of them.
+  void onTaskExitLast(std::function<void(Task&)> fn) { lateExitObservers_.push_back(std::move(fn)); }
+  // LockCurrentTask: while locked, Yield and waits do not switch away.
+  void lockCurrent(bool lock);
+  bool currentLocked() const;
+
+  // Host descriptors: the callback runs in the scheduler's context.
+  int watchFd(int fd, short events, FdCallback cb);
+  void unwatchFd(int id);
+  size_t watchedFds() const { return fds_.size(); }
+
+  // Work handed in from helper threads (name look-ups); runs on the PC's
+  // thread in the scheduler's context.
+  void postFromThread(std::function<void()> fn);
+  // Host work in flight on helper threads: while any is, an idle PC waits
+  // for it in real time instead of declaring itself stuck.
+  void beginThreadWork() { ++pendingThreadWork_; }
+  void endThreadWork() { --pendingThreadWork_; }
+
+  // --- Called from the host (not from a task) ---
+  // Runs tasks until every task has ended or stop() was called, or until
+  // `until` returns true (checked between switches).
+  void run(const std::function<bool()>& until = nullptr);
+  void stop() { stopRequested_ = true; }
+  // Ends every task without running it again (the PC is going away).
+  void shutdown();
+  bool stopRequested() const { return stopRequested_; }
+
+  uint64_t switches() const { return switches_; }
+
+ private:
+  void switchToTask(Task* t);
+  void switchToScheduler();
+  void reap();
+  bool pollHost(int timeoutMs);
+  void drainPosted();
+
+  Clock& clock_;
+  std::vector<std::unique_ptr<Task>> tasks_;
+  std::deque<Task*> readyQueue_;
+  Task* current_ = nullptr;
+  boost::context::fiber schedFiber_;
+  std::vector<std::function<void(Task&)>> exitObservers_;
+  std::vector<std::function<void(Task&)>> lateExitObservers_;
+  struct Watch {
+    int id;
+    int fd;
+    short events;
+    FdCallback cb;
+  };
+  std::vector<Watch> fds_;
+  int nextWatchId_ = 1;
+  int wakeFd_ = -1;  // eventfd for postFromThread
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
+  bool stopRequested_ = false;
+  uint64_t switches_ = 0;
+  uint64_t activity_ = 0;  // bumped by wake() and busy yields
+  uint64_t lastRealPollMs_ = 0;
+  int pendingThreadWork_ = 0;
+  void* schedFakeStack_ = nullptr;
+  const void* schedStackBottom_ = nullptr;
+  size_t schedStackSize_ = 0;
+};
+
+}  // namespace pcv

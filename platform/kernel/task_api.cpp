@@ -1,0 +1,48 @@
+// KERNEL task, clock and system-fact entries.
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/tasks.h"
+#include "platform/pc/pc.h"
+
+namespace win16 {
+
+using namespace pcv;
+
+HTASK GetCurrentTask() {
+  Task* t = Pc::current().currentTask();
+  return t ? t->handle : 0;
+}
+
+BOOL IsTask(HTASK h) { return h && Pc::current().scheduler().find(h) ? TRUE : FALSE; }
+
+UINT GetCurrentPDB() {
+  Task* t = Pc::current().currentTask();
+  return t ? t->pdb : 0;
+}
+
+HANDLE LockCurrentTask(BOOL lock) {
+  auto& s = Pc::current().scheduler();
+  s.lockCurrent(lock != 0);
+  return s.currentLocked() ? GetCurrentTask() : 0;
+}
+
+BOOL Yield() {
+  Pc::current().scheduler().yield(true);
+  return TRUE;
+}
+
+BOOL DirectedYield(HTASK h) {
+  auto& s = Pc::current().scheduler();
+  return s.directedYield(s.find(h)) ? TRUE : FALSE;
+}
+
+DWORD GetTickCount() { return Pc::current().clock().tickCount(); }
+
+DWORD GetCurrentTime() { return GetTickCount(); }
+
+void ExitTask(int code) { Pc::current().scheduler().exitCurrent(code); }
+
+DWORD GetVersion() { return Pc::current().config().version; }
+
+DWORD GetWinFlags() { return Pc::current().config().winFlags; }
+
+}  // namespace win16

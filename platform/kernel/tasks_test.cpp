@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "testsupport/pc_fixture.h"
+
+namespace {
+
+using namespace win16;
+using pcv::testing::PcFixture;
+
+using TaskTest = PcFixture;
+
+TEST_F(TaskTest, Yield_AlternatesTwoTasks) {
+  std::string trace;
+  spawn("A", [&] {
+    for (int i = 0; i < 3; ++i) {
+      trace += 'a';
+      Yield();
+    }
+    return 0;
+  });
+  spawn("B", [&] {
+    for (int i = 0; i < 3; ++i) {
+      trace += 'b';
+      Yield();
+    }
+    return 0;
+  });
+  run();
+  EXPECT_EQ(trace, "ababab");
+}
+
+TEST_F(TaskTest, Wait_WokenByAnotherTask) {
+  std::vector<std::string> log;
+  pcv::Task* sleeper = nullptr;
+  spawn("sleeper", [&] {
+    sleeper = pc().currentTask();
+    log.push_back("sleep");
+    pc().scheduler().wait();
+    log.push_back("woken");
+    return 0;
+  });
+  spawn("waker", [&] {
+    log.push_back("wake");
+    pc().scheduler().wake(sleeper);
+    return 0;
+  });
+  run();
+  EXPECT_EQ(log, (std::vector<std::string>{"sleep", "wake", "woken"}));
+}
+
+TEST_F(TaskTest, VirtualTime_SixtySecondWaitCostsNoRealTime) {
+  DWORD before = 0, after = 0;
+  spawn("waiter", [&] {
+    pcv::Task* self = pc().currentTask();
+    before = GetTickCount();
+    pc().clock().after(60000, [&, self] { pc().scheduler().wake(self); });
+    pc().scheduler().wait();
+    after = GetTickCount();
+    return 0;
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  run();
+  auto realMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - t0)
+                    .count();
+  EXPECT_EQ(after - before, 60000u);
+  EXPECT_LT(realMs, 1000);
+}
+
+TEST_F(TaskTest, VirtualTime_PollingLoopSeesTimePass) {
+  DWORD waited = 0;
+  spawn("poller", [&] {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 5000) Yield();
+    waited = GetTickCount() - start;
+    return 0;
+  });
+  run();
+  EXPECT_GE(waited, 5000u);
+  EXPECT_LT(waited, 5010u);
+}
+
+TEST_F(TaskTest, CurrentTask_HasTdbAndPdb) {
+  HTASK seen = 0;
+  UINT pdb = 0;
+  HTASK h = spawn("T", [&] {
+    seen = GetCurrentTask();
+    pdb = GetCurrentPDB();
+    EXPECT_TRUE(IsTask(seen));
+    return 7;
+  });
+  EXPECT_EQ(GetCurrentTask(), 0);  // the host side is no task
+  run();
+  EXPECT_EQ(seen, h);
+  EXPECT_NE(pdb, 0);
+  // The PDB lies below 1 MB and begins with INT 20h.
+  auto* psp = static_cast<uint8_t*>(HostPtrOf(MAKELP(static_cast<WORD>(pdb), 0), 2));
+  EXPECT_EQ(psp, nullptr);  // freed with the task
+  EXPECT_FALSE(IsTask(h));
+}
+
+TEST_F(TaskTest, ExitTask_EndsWithCodeAndRunsDestructors) {
+  bool destroyed = false;
+  struct Guard {
+    bool* flag;
+    ~Guard() { *flag = true; }
+  };
+  int code = 0;
+  pc().scheduler().onTaskExit([&](pcv::Task& t) { code = t.exitCode; });
+  spawn("quitter", [&] {
+    Guard g{&destroyed};
+    ExitTask(42);
+    return 0;
+  });
+  run();
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(code, 42);
+}
+
+TEST_F(TaskTest, GpFault_EndsOnlyTheFaultingTask) {
+  bool otherRan = false;
+  spawn("faulty", [&] {
+    MustHostPtr(MAKELP(0x1234, 0));
+    return 0;
+  });
+  spawn("other", [&] {
+    otherRan = true;
+    return 0;
+  });
+  run();
+  EXPECT_TRUE(otherRan);
+}
+
+}  // namespace

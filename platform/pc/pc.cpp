@@ -1,0 +1,58 @@
+#include "platform/pc/pc.h"
+
+#include <cctype>
+#include <cstdio>
+#include <stdexcept>
+
+namespace pcv {
+
+namespace {
+Pc* g_current = nullptr;
+}
+
+Pc::Pc(PcConfig config)
+    : config_(std::move(config)),
+      memory_(config_.linearSize),
+      ldt_(memory_),
+      clock_(config_.virtualTime),
+      scheduler_(clock_) {
+  if (g_current) throw std::logic_error("one PC at a time in one process");
+  g_current = this;
+}
+
+Pc::~Pc() {
+  // Tasks go first (their fibers may still reach module state), then the
+  // modules' state in the reverse order of making.
+  scheduler_.shutdown();
+  for (auto it = destroyers_.rbegin(); it != destroyers_.rend(); ++it) (*it)();
+  destroyers_.clear();
+  states_.clear();
+  g_current = nullptr;
+}
+
+Pc& Pc::current() {
+  if (!g_current) throw std::logic_error("no PC is running");
+  return *g_current;
+}
+
+Pc* Pc::currentOrNull() { return g_current; }
+
+void Pc::report(const std::string& line) {
+  reports_.push_back(line);
+  if (sink_) {
+    sink_(line);
+  }
+}
+
+std::filesystem::path Pc::driveFolder(char letter) const {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  auto it = config_.drives.find(letter);
+  if (it != config_.drives.end()) return it->second;
+  if (config_.root.empty()) return {};
+  auto p = config_.root / std::string(1, letter);
+  std::error_code ec;
+  if (std::filesystem::is_directory(p, ec)) return p;
+  return {};
+}
+
+}  // namespace pcv

@@ -1,0 +1,97 @@
+// One emulated PC: its memory, descriptor table, clock, tasks and the state
+// of every emulated module.  One process runs one PC at a time; the PC that
+// exists is reached through Pc::current().
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "platform/kernel/clock.h"
+#include "platform/kernel/descriptors.h"
+#include "platform/kernel/linear_memory.h"
+#include "platform/kernel/scheduler.h"
+
+namespace pcv {
+
+struct PcConfig {
+  // The PC's folder: drives are its sub-folders C, D, ... unless `drives`
+  // names others.
+  std::filesystem::path root;
+  std::map<char, std::filesystem::path> drives;
+  std::string windowsDir = "C:\\WINDOWS";
+  std::string systemDir = "C:\\WINDOWS\\SYSTEM";
+  bool virtualTime = false;
+  uint32_t linearSize = 32u * 1024 * 1024;
+  // Facts the system reports, settable so tests can set them.
+  uint32_t version = 0x5F000A03;  // GetVersion: DOS 5.0, Windows 3.10
+  uint32_t winFlags = 0x0439;     // WF_PMODE | WF_ENHANCED | WF_CPU386 | WF_80x87 | ...
+  uint32_t physicalPages = 4096;  // 16 MB
+  // Extra settings by name, for stand-ins (COM port devices, host X display...).
+  std::map<std::string, std::string> settings;
+};
+
+class Pc {
+ public:
+  explicit Pc(PcConfig config);
+  ~Pc();
+  Pc(const Pc&) = delete;
+  Pc& operator=(const Pc&) = delete;
+
+  static Pc& current();
+  static Pc* currentOrNull();
+
+  PcConfig& config() { return config_; }
+  LinearMemory& memory() { return memory_; }
+  DescriptorTable& ldt() { return ldt_; }
+  Clock& clock() { return clock_; }
+  Scheduler& scheduler() { return scheduler_; }
+  Task* currentTask() { return scheduler_.current(); }
+
+  // State of an emulated module or stand-in, one per PC, made on first use
+  // and destroyed with the PC in the reverse order of making.
+  template <class T>
+  T& state() {
+    auto it = states_.find(std::type_index(typeid(T)));
+    if (it != states_.end()) return *static_cast<T*>(it->second);
+    T* obj = new T();
+    states_[std::type_index(typeid(T))] = obj;
+    destroyers_.push_back([obj] { delete obj; });
+    return *obj;
+  }
+  template <class T>
+  T* findState() {
+    auto it = states_.find(std::type_index(typeid(T)));
+    return it == states_.end() ? nullptr : static_cast<T*>(it->second);
+  }
+
+  // What the PC reports: lines for the console of `pcvosta` and for tests.
+  void report(const std::string& line);
+  void setReportSink(std::function<void(const std::string&)> sink) { sink_ = std::move(sink); }
+  const std::vector<std::string>& reports() const { return reports_; }
+
+  // Runs the PC until every task has ended, stop() or `until`.
+  void run(const std::function<bool()>& until = nullptr) { scheduler_.run(until); }
+  void stop() { scheduler_.stop(); }
+
+  // Host path of a drive letter's folder (upper case letter), or empty.
+  std::filesystem::path driveFolder(char letter) const;
+
+ private:
+  PcConfig config_;
+  LinearMemory memory_;
+  DescriptorTable ldt_;
+  Clock clock_;
+  Scheduler scheduler_;
+  std::map<std::type_index, void*> states_;
+  std::vector<std::function<void()>> destroyers_;
+  std::function<void(const std::string&)> sink_;
+  std::vector<std::string> reports_;
+};
+
+}  // namespace pcv

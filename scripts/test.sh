@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine, builds every test with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs them all.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup-debian.sh"
+build="$top/build-test"
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPCV_SANITIZE=ON >/dev/null
+cmake --build "$build" -j "$(nproc)"
+export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0
+export UBSAN_OPTIONS=print_stacktrace=1
+cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600
