@@ -2,13 +2,21 @@
 
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <stdexcept>
 
 namespace pcv {
 
 namespace {
 Pc* g_current = nullptr;
+
+std::multimap<int, void (*)(Pc&)>& Inits() {
+  static std::multimap<int, void (*)(Pc&)> inits;
+  return inits;
 }
+}  // namespace
+
+PcInit::PcInit(int order, void (*fn)(Pc&)) { Inits().emplace(order, fn); }
 
 Pc::Pc(PcConfig config)
     : config_(std::move(config)),
@@ -18,6 +26,7 @@ Pc::Pc(PcConfig config)
       scheduler_(clock_) {
   if (g_current) throw std::logic_error("one PC at a time in one process");
   g_current = this;
+  for (auto& [order, fn] : Inits()) fn(*this);
 }
 
 Pc::~Pc() {

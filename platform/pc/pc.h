@@ -36,6 +36,14 @@ struct PcConfig {
   std::map<std::string, std::string> settings;
 };
 
+// Start-up work of an emulated module, run by every new PC in order of
+// `order` (lower first), e.g. registering its interrupt services:
+//   static pcv::PcInit init(100, [](pcv::Pc& pc) { ... });
+class PcInit {
+ public:
+  PcInit(int order, void (*fn)(class Pc&));
+};
+
 class Pc {
  public:
   explicit Pc(PcConfig config);
