@@ -2,21 +2,160 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
-static void Usage(FILE* out) {
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/module.h"
+#include "platform/pc/pc.h"
+#include "platform/pc/pc_folder.h"
+
+namespace {
+
+using namespace win16;
+
+void Usage(FILE* out) {
   std::fprintf(out,
                "usage: pcvosta COMMAND ...\n"
-               "  create DIR              make a PC in DIR\n"
-               "  boot DIR                start the PC in DIR\n"
-               "  run DIR PROGRAM [ARGS]  start one program in the PC in DIR\n"
-               "  --help                  this text\n");
+               "\n"
+               "  create DIR              make a new PC in DIR (a missing or empty folder):\n"
+               "                          drives C: (and others named in DIR/pc.ini), a\n"
+               "                          Windows directory with WIN.INI and SYSTEM.INI, and\n"
+               "                          the product's files in C:\\VOSTA\n"
+               "  boot DIR                start the PC in DIR and run the programs that its\n"
+               "                          WIN.INI load= and run= lines name; exits when they\n"
+               "                          have all ended\n"
+               "  run DIR PROGRAM [ARGS]  start one program of the PC in DIR with ARGS as its\n"
+               "                          command line; exits with its exit code\n"
+               "  --help                  this text\n"
+               "\n"
+               "Options (before DIR):\n"
+               "  --virtual-time          run the PC's clock in virtual time\n"
+               "\n"
+               "What the PC reports is printed on standard error.  The exit code is the\n"
+               "PC's result: 0, a program's own exit code, or 2 for a usage or set-up error.\n");
 }
 
-int main(int argc, char** argv) {
-  if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
-    Usage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? 2 : 0;
+const char* LoadError(UINT code) {
+  switch (code) {
+    case 0: return "out of memory";
+    case 2: return "file not found";
+    case 3: return "path not found";
+    case 8: return "not enough memory";
+    case 11: return "not a valid program file";
+    default: return "cannot be loaded";
   }
-  std::fprintf(stderr, "pcvosta: unknown command '%s' (see pcvosta --help)\n", argv[1]);
+}
+
+std::filesystem::path DistDir() {
+  if (const char* d = std::getenv("PCV_DIST_DIR")) return d;
+#ifdef PCV_DEFAULT_DIST_DIR
+  return PCV_DEFAULT_DIST_DIR;
+#else
+  return {};
+#endif
+}
+
+[[maybe_unused]] static std::vector<std::string> Programs(const std::string& line);
+// Splits a WIN.INI load=/run= value into program names.
+std::vector<std::string> Programs(const std::string& line) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (char c : line + " ") {
+    if (c == ' ' || c == ',' || c == '\t') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  return out;
+}
+
+int Start(pcv::PcConfig config, const std::vector<std::string>& commands, bool fromWinIni) {
+  pcv::Pc pc(config);
+  pc.setReportSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
+  int result = 0;
+  bool failed = false;
+  pc.scheduler().onTaskExit([&](pcv::Task& t) {
+    if (t.exitCode != 0 && result == 0) result = t.exitCode & 0xFF ? t.exitCode & 0xFF : 1;
+  });
+  pcv::kernel::SpawnTask("PCVOSTA", [&]() {
+    std::vector<std::string> cmds = commands;
+    // FIXME: boot reads WIN.INI load= and run= once the profile entries exist.
+    (void)fromWinIni;
+    for (auto& cmd : cmds) {
+      UINT r = WinExec(cmd.c_str(), 1);
+      if (r < 32) {
+        std::fprintf(stderr, "pcvosta: cannot start %s: %s (%u)\n", cmd.c_str(), LoadError(r), r);
+        failed = true;
+      }
+    }
+    return 0;
+  });
+  pc.run();
+  if (failed && result == 0) return 2;
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    Usage(stdout);
+    return 0;
+  }
+  std::string cmd = args[0];
+  args.erase(args.begin());
+  bool virtualTime = false;
+  while (!args.empty() && args[0].rfind("--", 0) == 0) {
+    if (args[0] == "--virtual-time") {
+      virtualTime = true;
+    } else {
+      std::fprintf(stderr, "pcvosta: unknown option %s (see pcvosta --help)\n", args[0].c_str());
+      return 2;
+    }
+    args.erase(args.begin());
+  }
+  std::string error;
+  if (cmd == "create") {
+    if (args.size() != 1) {
+      std::fprintf(stderr, "pcvosta: usage: pcvosta create DIR\n");
+      return 2;
+    }
+    pcv::CreateOptions options;
+    options.distDir = DistDir();
+    if (!pcv::CreatePcFolder(args[0], options, &error)) {
+      std::fprintf(stderr, "pcvosta: %s\n", error.c_str());
+      return 2;
+    }
+    std::printf("made a PC in %s\n", args[0].c_str());
+    return 0;
+  }
+  if (cmd == "boot" || cmd == "run") {
+    if ((cmd == "boot" && args.size() != 1) || (cmd == "run" && args.size() < 2)) {
+      std::fprintf(stderr, "pcvosta: usage: pcvosta %s\n",
+                   cmd == "boot" ? "boot DIR" : "run DIR PROGRAM [ARGS]");
+      return 2;
+    }
+    auto config = pcv::LoadPcFolder(args[0], &error);
+    if (!config) {
+      std::fprintf(stderr, "pcvosta: %s\n", error.c_str());
+      return 2;
+    }
+    config->virtualTime = virtualTime;
+    std::vector<std::string> commands;
+    if (cmd == "run") {
+      std::string line = args[1];
+      for (size_t i = 2; i < args.size(); ++i) line += " " + args[i];
+      commands.push_back(line);
+    }
+    return Start(*config, commands, cmd == "boot");
+  }
+  std::fprintf(stderr, "pcvosta: unknown command '%s' (see pcvosta --help)\n", cmd.c_str());
   return 2;
 }

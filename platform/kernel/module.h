@@ -54,6 +54,7 @@ struct ModuleDef {
   WepProc wep = nullptr;
   win16::WORD heapSize = 1024;
   bool boot = false;          // part of the system, loaded with the PC
+  bool systemDir = false;     // a platform DLL whose file lives in the system directory
   const void* resources = nullptr;  // compiled resource directory, if any
 };
 
