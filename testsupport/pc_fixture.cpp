@@ -17,6 +17,8 @@ void PcFixture::SetUp() {
   ASSERT_NE(mkdtemp(buf.data()), nullptr);
   root_ = buf.data();
   std::filesystem::create_directories(root_ / "C" / "WINDOWS" / "SYSTEM");
+  // The platform's own DLLs (TOOLHELP...) are on every PC, as in Windows.
+  ASSERT_TRUE(InstallSystemModules(root_ / "C" / "WINDOWS" / "SYSTEM"));
   PcConfig config;
   config.root = root_;
   config.virtualTime = true;

@@ -72,9 +72,9 @@ DWORD GlobalDosAlloc(DWORD bytes) { return Heap().dosAlloc(bytes, kernel::Curren
 UINT GlobalDosFree(UINT selector) { return Heap().dosFree(static_cast<WORD>(selector)); }
 
 DWORD GetFreeSpace(UINT flags) {
-  auto& pc = Pc::current();
-  auto it = pc.config().settings.find("freespace");
-  if (it != pc.config().settings.end()) return static_cast<DWORD>(std::stoul(it->second));
+  // A "freespace" setting that is no number is ignored rather than ending
+  // the asking task.
+  if (auto v = Pc::current().config().numberSetting("freespace")) return *v;
   return Heap().freeBytes();
 }
 

@@ -16,6 +16,17 @@
 
 namespace pcv::kernel {
 
+// TOOLHELP's block types (GLOBALENTRY wType).
+constexpr uint16_t kGtUnknown = 0;
+constexpr uint16_t kGtDgroup = 1;
+constexpr uint16_t kGtData = 2;
+constexpr uint16_t kGtCode = 3;
+constexpr uint16_t kGtTask = 4;
+constexpr uint16_t kGtResource = 5;
+constexpr uint16_t kGtModule = 6;
+constexpr uint16_t kGtFree = 7;
+constexpr uint16_t kGtInternal = 8;
+
 struct GlobalBlock {
   win16::HGLOBAL handle = 0;
   win16::WORD selector = 0;
@@ -47,6 +58,11 @@ class GlobalHeap {
   GlobalBlock* find(win16::HANDLE handleOrSelector);
   const std::map<win16::WORD, GlobalBlock>& blocks() const { return blocks_; }
   GlobalBlock* byLinear(uint32_t linear);
+  // Free space above 1 MB: linear start -> size.
+  const std::map<uint32_t, uint32_t>& freeExtents() const { return free_; }
+  void setType(win16::HGLOBAL h, uint16_t type) {
+    if (GlobalBlock* b = find(h)) b->type = type;
+  }
 
   void freeOwnedBy(win16::HANDLE owner);
   void setOwner(win16::HGLOBAL h, win16::HANDLE owner);

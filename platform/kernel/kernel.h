@@ -3,6 +3,7 @@
 // host address of the block, and FarPtrOf() gives its 16:16 form.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/kernel/types.h"
@@ -42,6 +43,34 @@ DWORD GetFreeSpace(UINT flags);
 // A far pointer to a locked block's first byte (GlobalLock's Win16 result).
 FARPTR GlobalLockFar(HGLOBAL h);
 
+// --- Local heap (on the current data segment; see local_heap.h) ---
+constexpr UINT LMEM_FIXED = 0x0000;
+constexpr UINT LMEM_MOVEABLE = 0x0002;
+constexpr UINT LMEM_NOCOMPACT = 0x0010;
+constexpr UINT LMEM_NODISCARD = 0x0020;
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT LMEM_MODIFY = 0x0080;
+constexpr UINT LMEM_DISCARDABLE = 0x0F00;
+constexpr UINT LMEM_DISCARDED = 0x4000;
+constexpr UINT LMEM_LOCKCOUNT = 0x00FF;
+constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
+constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
+
+// `segment` 0 is the current data segment; `end` is the heap's last byte.
+BOOL LocalInit(UINT segment, UINT start, UINT end);
+HLOCAL LocalAlloc(UINT flags, UINT bytes);
+HLOCAL LocalReAlloc(HLOCAL h, UINT bytes, UINT flags);
+HLOCAL LocalFree(HLOCAL h);
+// The host address of the block's data; good until the heap next grows.
+void* LocalLock(HLOCAL h);
+BOOL LocalUnlock(HLOCAL h);
+UINT LocalSize(HLOCAL h);
+UINT LocalFlags(HLOCAL h);
+// The handle of the block whose data starts at that offset, or 0.
+HLOCAL LocalHandle(UINT address);
+UINT LocalCompact(UINT minFree);
+inline HLOCAL LocalDiscard(HLOCAL h) { return LocalReAlloc(h, 0, LMEM_MOVEABLE); }
+
 // --- Far pointers ---
 // The 16:16 form of a host pointer into the PC's memory; 0 when it has none.
 FARPTR FarPtrOf(const void* p);
@@ -80,7 +109,59 @@ int GetInstanceData(HINSTANCE inst, void* dst, int count);
 UINT GetWindowsDirectory(LPSTR buf, UINT size);
 UINT GetSystemDirectory(LPSTR buf, UINT size);
 
+// --- Atoms (atoms.h has the layout) ---
+// MAKEINTATOM values below 0xC000 are integer atoms; so are names "#1234".
+inline LPCSTR MAKEINTATOM(WORD i) { return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(i)); }
+BOOL InitAtomTable(int buckets);
+ATOM AddAtom(LPCSTR name);
+ATOM FindAtom(LPCSTR name);
+// 0 when done, the atom itself when it is no atom.
+ATOM DeleteAtom(ATOM atom);
+UINT GetAtomName(ATOM atom, LPSTR buf, int size);
+HLOCAL GetAtomHandle(ATOM atom);
+ATOM GlobalAddAtom(LPCSTR name);
+ATOM GlobalFindAtom(LPCSTR name);
+ATOM GlobalDeleteAtom(ATOM atom);
+UINT GlobalGetAtomName(ATOM atom, LPSTR buf, int size);
+
+// --- Catch and Throw ---
+// A Win16 catch buffer: 9 words.  Here words 0-1 hold the catch point's
+// number and word 2 its task.
+struct CATCHBUF {
+  WORD words[9];
+};
+static_assert(sizeof(CATCHBUF) == 18, "CATCHBUF is 9 words");
+using LPCATCHBUF = CATCHBUF*;
+// C++ cannot return twice from one call, so the catch point is the call of
+// Catch itself around the code that may throw:
+//
+//   CATCHBUF buf;
+//   int code = Catch(buf, [&] { ServiceLoop(); });   // 0: the loop returned
+//   if (code) { ... a Throw(buf, code) left the loop ... }
+//
+// Throw(buf, n) unwinds the task's stack (C++ destructors run) from any
+// depth below the Catch, through blocking calls such as a wait for a
+// message, and makes that Catch return n (0 reads as a normal return, as
+// in Windows).  It is built on an exception that only Catch stops: code in
+// between must not swallow it with catch (...) without rethrowing.  A Throw
+// to a catch point that has returned, or belongs to another task, faults
+// the running task instead of jumping anywhere.
+int Catch(CATCHBUF& buf, const std::function<void()>& body);
+[[noreturn]] void Throw(const CATCHBUF& buf, int value);
+
 // --- System facts ---
+// SetErrorMode flags; the mode belongs to the task.
+constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
+constexpr UINT SEM_NOGPFAULTERRORBOX = 0x0002;
+constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
+UINT SetErrorMode(UINT mode);
+// Free resources in percent.  The PC's settings "gdi-resources" and
+// "user-resources" (0-100, default 90) set them; the system figure is the
+// smaller of the two.
+constexpr UINT GFSR_SYSTEMRESOURCES = 0;
+constexpr UINT GFSR_GDIRESOURCES = 1;
+constexpr UINT GFSR_USERRESOURCES = 2;
+UINT GetFreeSystemResources(UINT which);
 DWORD GetVersion();
 DWORD GetWinFlags();
 constexpr DWORD WF_PMODE = 0x0001;

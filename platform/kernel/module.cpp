@@ -10,6 +10,7 @@
 #include "platform/dos/environment.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/local_heap.h"
 #include "platform/kernel/tasks.h"
 #include "platform/pc/pc.h"
 
@@ -43,8 +44,11 @@ LoadedModule* NewModule(ModuleTable& t, const ModuleDef* def, const std::string&
   p[0] = 'N';
   p[1] = 'E';
   GlobalUnlock(m->hModule);
+  heap.setType(m->hModule, kGtModule);
   if (def->kind == ModuleKind::Library) {
     m->dgroup = heap.alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x100u + def->heapSize, m->hModule);
+    heap.setType(m->dgroup, kGtDgroup);
+    InitModuleDataSegment(m->dgroup, def->heapSize);
   }
   LoadedModule* raw = m.get();
   t.modules.push_back(std::move(m));
@@ -282,13 +286,18 @@ void ReleaseTaskModule(Task& task) {
 
 HTASK SpawnTask(const std::string& name, std::function<int()> body) {
   auto& t = Table();
-  HINSTANCE inst = Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x400, 0);
+  // A module-less program still has a data segment with a local heap.
+  constexpr WORD kHeapSize = 1024;
+  HINSTANCE inst = Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x100u + kHeapSize, 0);
+  Heap().setType(inst, kGtDgroup);
+  InitModuleDataSegment(inst, kHeapSize);
   auto rec = std::make_unique<Instance>();
   rec->handle = inst;
   Instance* raw = rec.get();
   t.instances.push_back(std::move(rec));
   Task* task = CreateTask(name, inst, 0, "", std::move(body));
   if (!task) return 0;
+  Heap().setOwner(inst, task->pdb);
   raw->task = task->handle;
   return task->handle;
 }
@@ -411,6 +420,8 @@ UINT WinExec(LPCSTR cmdLine, UINT cmdShow) {
     Release(t, m);
     return 8;  // out of memory
   }
+  Heap().setType(inst, kGtDgroup);
+  InitModuleDataSegment(inst, def->heapSize);
   auto rec = std::make_unique<Instance>();
   rec->handle = inst;
   rec->module = m;

@@ -14,6 +14,7 @@
 // are loaded when the PC starts and need no file.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -67,6 +68,10 @@ const ModuleDef* FindModuleDef(std::string_view name);
 std::vector<const ModuleDef*> AllModuleDefs();
 // The stub file text that binds a file to `def`.
 std::string ModuleStubText(const ModuleDef& def);
+// Writes the stub of every registered module marked `systemDir` (and not
+// `boot`) into a PC's system directory, given as its host folder.  False
+// when a file cannot be written.
+bool InstallSystemModules(const std::filesystem::path& hostSystemDir);
 
 namespace kernel {
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <fstream>
 #include <map>
 
 #include "platform/kernel/module.h"
@@ -37,6 +38,17 @@ std::vector<const ModuleDef*> AllModuleDefs() {
 
 std::string ModuleStubText(const ModuleDef& def) {
   return std::string("PCVOSTA-MODULE ") + def.name + "\n";
+}
+
+bool InstallSystemModules(const std::filesystem::path& hostSystemDir) {
+  bool ok = true;
+  for (const ModuleDef* def : AllModuleDefs()) {
+    if (!def->systemDir || def->boot || !def->fileName) continue;
+    std::ofstream out(hostSystemDir / def->fileName, std::ios::binary | std::ios::trunc);
+    out << ModuleStubText(*def);
+    ok &= static_cast<bool>(out);
+  }
+  return ok;
 }
 
 }  // namespace pcv

@@ -75,6 +75,7 @@ Task* CreateTask(const std::string& name, HINSTANCE instance, HMODULE module,
   info.commandTail = commandTail;
   if (Task* cur = pc.currentTask()) info.parent = cur->handle;
   heap.setOwner(tdb, tdb);
+  heap.setType(tdb, kGtTask);
   heap.setOwner(info.pdbSelector, tdb);
   // The PDB's MCB is owned by the PDB itself, as DOS marks a program's PSP.
   auto& mcb = pc.state<dos::McbChain>();

@@ -30,3 +30,8 @@ TaskInfo* CurrentInfo();
 win16::HANDLE CurrentOwner();
 
 }  // namespace pcv::kernel
+
+namespace pcv::kernel {
+// The running task's SetErrorMode flags (0 with no task).
+win16::UINT CurrentErrorMode();
+}  // namespace pcv::kernel

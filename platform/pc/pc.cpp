@@ -39,6 +39,18 @@ Pc::~Pc() {
   g_current = nullptr;
 }
 
+std::optional<uint32_t> PcConfig::numberSetting(const std::string& key) const {
+  auto it = settings.find(key);
+  if (it == settings.end() || it->second.empty() || it->second.size() > 10) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : it->second) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (v > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(v);
+}
+
 Pc& Pc::current() {
   if (!g_current) throw std::logic_error("no PC is running");
   return *g_current;

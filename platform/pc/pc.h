@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -34,6 +35,8 @@ struct PcConfig {
   uint32_t physicalPages = 4096;  // 16 MB
   // Extra settings by name, for stand-ins (COM port devices, host X display...).
   std::map<std::string, std::string> settings;
+  // A setting read as a decimal number; nullopt when absent or not one.
+  std::optional<uint32_t> numberSetting(const std::string& key) const;
 };
 
 // Start-up work of an emulated module, run by every new PC in order of

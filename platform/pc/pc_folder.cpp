@@ -97,9 +97,7 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
                       "net-network-software-type=NONET\n"
                       "wui-display-startup-banner=false\n"));
   // The platform's own loadable modules live in the system directory.
-  for (const ModuleDef* def : AllModuleDefs()) {
-    if (def->systemDir) ok &= WriteText(win / "SYSTEM" / def->fileName, ModuleStubText(*def));
-  }
+  ok &= InstallSystemModules(win / "SYSTEM");
   if (!ok) return fail("cannot write the files of the PC in " + dir.string());
 
   if (!options.distDir.empty()) {
