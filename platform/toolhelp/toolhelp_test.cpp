@@ -1,0 +1,348 @@
+#include "platform/toolhelp/toolhelp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/local_heap.h"
+#include "testsupport/pc_fixture.h"
+
+namespace {
+
+using namespace win16;
+using pcv::testing::PcFixture;
+
+// A DLL whose data segment serves as an object heap, as GDI's does: its
+// LibMain puts one typed moveable object there.
+HLOCAL g_object = 0;
+int ObjLibMain(HINSTANCE, WORD ds, WORD, LPSTR) {
+  pcv::kernel::DataSegmentScope scope(ds);
+  LocalAlloc(LMEM_FIXED, 24);  // something before it
+  g_object = LocalAlloc(LMEM_MOVEABLE, 40);
+  pcv::kernel::LocalHeap heap(ds);
+  heap.setHeapType(pcv::kernel::kGdiHeap);
+  heap.setType(g_object, 5);
+  return g_object != 0;
+}
+const pcv::ModuleDef kObjDll{.name = "OBJHEAP",
+                             .fileName = "OBJHEAP.DLL",
+                             .kind = pcv::ModuleKind::Library,
+                             .libMain = ObjLibMain,
+                             .heapSize = 4096};
+pcv::ModuleRegistration regObj(kObjDll);
+
+int WalkProgMain(HINSTANCE, HINSTANCE, LPSTR cmd, int) {
+  Yield();
+  return atoi(cmd);
+}
+const pcv::ModuleDef kWalkProg{.name = "WALKPROG",
+                               .fileName = "WALKPROG.EXE",
+                               .kind = pcv::ModuleKind::Program,
+                               .winMain = WalkProgMain};
+pcv::ModuleRegistration regProg(kWalkProg);
+
+class ToolhelpTest : public PcFixture {
+ protected:
+  void SetUp() override {
+    PcFixture::SetUp();
+    installModule(kObjDll);
+    installModule(kWalkProg);
+  }
+};
+
+// The walk as a program makes it: TOOLHELP loaded from the system directory
+// and its entries bound by name.
+std::vector<GLOBALENTRY> WalkGlobal(WORD flags) {
+  HINSTANCE th = LoadLibrary("TOOLHELP.DLL");
+  EXPECT_GE(th, 32);
+  auto first = reinterpret_cast<BOOL (*)(GLOBALENTRY*, WORD)>(GetProcAddress(th, "GLOBALFIRST"));
+  auto next = reinterpret_cast<BOOL (*)(GLOBALENTRY*, WORD)>(GetProcAddress(th, "GLOBALNEXT"));
+  EXPECT_TRUE(first && next);
+  std::vector<GLOBALENTRY> out;
+  GLOBALENTRY ge{};
+  ge.dwSize = sizeof ge;
+  for (BOOL ok = first(&ge, flags); ok && out.size() < 16001; ok = next(&ge, flags)) out.push_back(ge);
+  FreeLibrary(th);
+  return out;
+}
+
+const GLOBALENTRY* ByHandle(const std::vector<GLOBALENTRY>& all, HGLOBAL h) {
+  for (auto& e : all) {
+    if (e.hBlock == h && e.wType != GT_FREE) return &e;
+  }
+  return nullptr;
+}
+
+TEST_F(ToolhelpTest, GlobalFirst_WalkShowsOwnersTypesAndLinearAddresses) {
+  spawn("app", [&] {
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, 5000);
+    ASSERT_NE(GlobalLock(g), nullptr);
+    DWORD dos = GlobalDosAlloc(4096);
+    ASSERT_NE(dos, 0u);
+    HINSTANCE dll = LoadLibrary("OBJHEAP.DLL");
+    ASSERT_GE(dll, 32);
+    HMODULE mod = GetModuleHandle("OBJHEAP");
+    // Kept loaded, so that the walks below see the same blocks.
+    HINSTANCE th = LoadLibrary("TOOLHELP.DLL");
+
+    auto all = WalkGlobal(GLOBAL_ALL);
+    ASSERT_GT(all.size(), 5u);
+    // In address order, no two entries overlap.
+    for (size_t i = 1; i < all.size(); ++i) {
+      EXPECT_LE(all[i - 1].dwAddress + all[i - 1].dwBlockSize, all[i].dwAddress) << i;
+    }
+    const GLOBALENTRY* e = ByHandle(all, g);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->dwAddress, GetSelectorBaseLinear(g | 1));
+    EXPECT_GE(e->dwAddress, 0x110000u);
+    EXPECT_GE(e->dwBlockSize, 5000u);
+    EXPECT_EQ(e->wcLock, 1);
+    EXPECT_EQ(e->wcPageLock, 0);
+    EXPECT_EQ(e->hOwner, GetCurrentPDB());
+    EXPECT_TRUE(e->wFlags & GF_PDB_OWNER);
+
+    // The DOS block lies in conventional memory at its segment, page-locked.
+    e = ByHandle(all, LOWORD(dos));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->dwAddress, DWORD(HIWORD(dos)) << 4);
+    EXPECT_LT(e->dwAddress, 0xA0000u);
+    EXPECT_EQ(e->wcPageLock, 1);
+
+    // The DLL's data segment and its module database are the module's.
+    e = ByHandle(all, dll);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->hOwner, mod);
+    EXPECT_FALSE(e->wFlags & GF_PDB_OWNER);
+    EXPECT_EQ(e->wType, GT_DGROUP);
+    EXPECT_TRUE(e->wHeapPresent);
+    e = ByHandle(all, mod);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->wType, GT_MODULE);
+
+    // Free space is there, below 640 KB and above 1 MB; GLOBAL_FREE gives
+    // exactly those entries.
+    size_t lowFree = 0, highFree = 0, freeCount = 0;
+    for (auto& x : all) {
+      if (x.wType != GT_FREE) continue;
+      ++freeCount;
+      lowFree += x.dwAddress < 0xA0000;
+      highFree += x.dwAddress >= 0x110000;
+    }
+    EXPECT_GT(lowFree, 0u);
+    EXPECT_GT(highFree, 0u);
+    auto frees = WalkGlobal(GLOBAL_FREE);
+    EXPECT_EQ(frees.size(), freeCount);
+    for (auto& x : frees) EXPECT_EQ(x.wType, GT_FREE);
+
+    GLOBALENTRY one{};
+    one.dwSize = sizeof one;
+    ASSERT_TRUE(GlobalEntryHandle(&one, g));
+    EXPECT_EQ(one.dwAddress, GetSelectorBaseLinear(g | 1));
+    GLOBALINFO info{};
+    info.dwSize = sizeof info;
+    ASSERT_TRUE(GlobalInfo(&info));
+    EXPECT_EQ(info.wcItems, all.size());
+    EXPECT_EQ(info.wcItemsFree, freeCount);
+    FreeLibrary(th);
+    FreeLibrary(dll);
+  });
+  run();
+}
+
+TEST_F(ToolhelpTest, GlobalNext_GoesOnPastABlockFreedDuringTheWalk) {
+  spawn("app", [&] {
+    HGLOBAL a = GlobalAlloc(GMEM_FIXED, 100);
+    HGLOBAL b = GlobalAlloc(GMEM_FIXED, 100);
+    HGLOBAL c = GlobalAlloc(GMEM_FIXED, 100);
+    GLOBALENTRY ge{};
+    ge.dwSize = sizeof ge;
+    ASSERT_TRUE(GlobalFirst(&ge, GLOBAL_ALL));
+    while (ge.hBlock != a) ASSERT_TRUE(GlobalNext(&ge, GLOBAL_ALL));
+    GlobalFree(b);
+    ASSERT_TRUE(GlobalNext(&ge, GLOBAL_ALL));
+    // b's space is free now; the walk shows it as such, then c.
+    EXPECT_EQ(ge.wType, GT_FREE);
+    ASSERT_TRUE(GlobalNext(&ge, GLOBAL_ALL));
+    EXPECT_EQ(ge.hBlock, c);
+  });
+  run();
+}
+
+TEST_F(ToolhelpTest, ToolhelpRecords_WrongSizeIsRefused) {
+  spawn("app", [&] {
+    GLOBALENTRY ge{};
+    ge.dwSize = sizeof ge - 1;
+    EXPECT_FALSE(GlobalFirst(&ge, GLOBAL_ALL));
+    LOCALENTRY le{};
+    le.dwSize = sizeof le + 2;
+    EXPECT_FALSE(LocalFirst(&le, pc().currentTask()->instance));
+    TASKENTRY te{};
+    te.dwSize = 39;
+    EXPECT_FALSE(TaskFirst(&te));
+    MODULEENTRY me{};
+    me.dwSize = sizeof me - 2;
+    EXPECT_FALSE(ModuleFirst(&me));
+    MEMMANINFO mi{};
+    mi.dwSize = 44;
+    EXPECT_FALSE(MemManInfo(&mi));
+    mi.dwSize = sizeof mi;
+    ASSERT_TRUE(MemManInfo(&mi));
+    EXPECT_EQ(mi.wPageSize, 4096);
+    EXPECT_EQ(mi.dwTotalLinearSpace, pc().memory().size() / 4096);
+    EXPECT_LE(mi.dwLargestFreeBlock, mi.dwFreeLinearSpace * 4096 + 4095);
+  });
+  run();
+}
+
+// The object-heap search: the module's blocks, each walked as a local heap
+// through its selector with RPL 1, for the entry whose handle is the object.
+TEST_F(ToolhelpTest, LocalFirst_FindsAModuleObjectThroughItsHeapWalk) {
+  spawn("app", [&] {
+    HINSTANCE dll = LoadLibrary("OBJHEAP.DLL");
+    ASSERT_GE(dll, 32);
+    HMODULE mod = GetModuleHandle("OBJHEAP");
+    WORD found = 0;
+    LOCALENTRY hit{};
+    int walked = 0;
+    for (auto& g : WalkGlobal(GLOBAL_ALL)) {
+      if (g.hOwner != mod || g.wType == GT_FREE) continue;
+      LOCALENTRY le{};
+      le.dwSize = sizeof le;
+      WORD rpl1 = static_cast<WORD>((g.hBlock & ~3) | 1);
+      for (BOOL ok = LocalFirst(&le, rpl1); ok; ok = LocalNext(&le)) {
+        ++walked;
+        if (le.hHandle == g_object) {
+          found = static_cast<WORD>((g.hBlock & ~3) | 3);
+          hit = le;
+        }
+      }
+    }
+    EXPECT_EQ(found, dll);
+    EXPECT_EQ(hit.wType, 5);
+    EXPECT_EQ(hit.wFlags, LF_MOVEABLE);
+    EXPECT_EQ(hit.wHeapType, GDI_HEAP);
+    EXPECT_EQ(hit.wSize, 40);
+    {
+      pcv::kernel::DataSegmentScope ds(dll);
+      EXPECT_EQ(FarPtrOf(LocalLock(g_object)), MAKELP(dll, hit.wAddress));
+      LocalUnlock(g_object);
+    }
+    LOCALINFO li{};
+    li.dwSize = sizeof li;
+    ASSERT_TRUE(LocalInfo(&li, dll));
+    EXPECT_EQ(li.wcItems, walked);
+    // A block without a local heap has nothing to walk.
+    LOCALENTRY le{};
+    le.dwSize = sizeof le;
+    EXPECT_FALSE(LocalFirst(&le, mod));
+    FreeLibrary(dll);
+  });
+  run();
+}
+
+TEST_F(ToolhelpTest, TaskFirst_ListsANewProgramBeforeItRuns) {
+  spawn("starter", [&] {
+    HINSTANCE inst = WinExec("WALKPROG.EXE 3", 1);
+    ASSERT_GE(inst, 32);
+    TASKENTRY te{};
+    te.dwSize = sizeof te;
+    bool sawSelf = false, sawNew = false;
+    for (BOOL ok = TaskFirst(&te); ok; ok = TaskNext(&te)) {
+      if (te.hTask == GetCurrentTask()) {
+        sawSelf = true;
+        EXPECT_EQ(te.hInst, pc().currentTask()->instance);
+        EXPECT_STREQ(te.szModule, "STARTER");
+      }
+      if (te.hInst == inst) {
+        sawNew = true;
+        EXPECT_EQ(te.hModule, GetModuleHandle("WALKPROG"));
+        EXPECT_EQ(te.hTaskParent, GetCurrentTask());
+        EXPECT_STREQ(te.szModule, "WALKPROG");
+        TASKENTRY again{};
+        again.dwSize = sizeof again;
+        EXPECT_EQ(TaskFindHandle(&again, te.hTask), te.hTask);
+        EXPECT_EQ(again.hInst, inst);
+      }
+    }
+    EXPECT_TRUE(sawSelf);
+    EXPECT_TRUE(sawNew);
+  });
+  run();
+}
+
+TEST_F(ToolhelpTest, ModuleFirst_ListsSystemAndLoadedModules) {
+  spawn("app", [&] {
+    HINSTANCE th = LoadLibrary("TOOLHELP.DLL");
+    ASSERT_GE(th, 32);
+    MODULEENTRY me{};
+    me.dwSize = sizeof me;
+    std::vector<std::string> names;
+    for (BOOL ok = ModuleFirst(&me); ok; ok = ModuleNext(&me)) names.push_back(me.szModule);
+    EXPECT_NE(std::find(names.begin(), names.end(), "KERNEL"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "TOOLHELP"), names.end());
+    HMODULE h = ModuleFindName(&me, "toolhelp");
+    EXPECT_EQ(h, GetModuleHandle("TOOLHELP"));
+    EXPECT_STREQ(me.szExePath, "C:\\WINDOWS\\SYSTEM\\TOOLHELP.DLL");
+    EXPECT_EQ(me.wcUsage, 1);
+    MODULEENTRY byHandle{};
+    byHandle.dwSize = sizeof byHandle;
+    EXPECT_EQ(ModuleFindHandle(&byHandle, GetModuleHandle("KERNEL")), GetModuleHandle("KERNEL"));
+    EXPECT_STREQ(byHandle.szModule, "KERNEL");
+    EXPECT_EQ(ModuleFindHandle(&byHandle, 0x1234), 0);
+    FreeLibrary(th);
+  });
+  run();
+}
+
+struct Notice {
+  WORD id;
+  DWORD data;
+  HTASK current;
+};
+std::vector<Notice> g_notices;
+BOOL RecordNotice(WORD id, DWORD data) {
+  g_notices.push_back({id, data, GetCurrentTask()});
+  return TRUE;
+}
+
+TEST_F(ToolhelpTest, NotifyRegister_ExitTaskComesWhileTheExitingTaskRuns) {
+  g_notices.clear();
+  HTASK prog = 0, quitter = 0;
+  bool stillRegistered = true;
+  quitter = spawn("quitter", [&] {
+    Yield();
+    Yield();
+    ExitTask(300);  // only the low byte reaches the notification
+  });
+  spawn("waiter", [&] {
+    HINSTANCE inst = WinExec("WALKPROG.EXE 42", 1);
+    ASSERT_GE(inst, 32);
+    TASKENTRY te{};
+    te.dwSize = sizeof te;
+    for (BOOL ok = TaskFirst(&te); ok; ok = TaskNext(&te)) {
+      if (te.hInst == inst) prog = te.hTask;
+    }
+    ASSERT_NE(prog, 0);
+    ASSERT_TRUE(NotifyRegister(prog, RecordNotice, NF_NORMAL));
+    EXPECT_FALSE(NotifyRegister(prog, RecordNotice, NF_NORMAL));
+    while (IsTask(prog)) Yield();
+    // The registration ended with the task it was made for.
+    stillRegistered = NotifyUnRegister(prog);
+  });
+  run();
+  EXPECT_FALSE(stillRegistered);
+  ASSERT_EQ(g_notices.size(), 2u);
+  // Every registered callback hears of every exit: first the quitter's,
+  // then the program's, each told while that task is still current.
+  EXPECT_EQ(g_notices[0].id, NFY_EXITTASK);
+  EXPECT_EQ(g_notices[0].data, 300u & 0xFF);
+  EXPECT_EQ(g_notices[0].current, quitter);
+  EXPECT_EQ(g_notices[1].id, NFY_EXITTASK);
+  EXPECT_EQ(g_notices[1].data, 42u);
+  EXPECT_EQ(g_notices[1].current, prog);
+}
+
+}  // namespace
