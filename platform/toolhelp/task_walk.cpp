@@ -1,7 +1,9 @@
 // TOOLHELP's task and module lists and the task-exit notifications.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,14 @@ PcInit exitNotices(200, [](Pc& pc) {
       bool still = std::any_of(now.begin(), now.end(), [&](const Registration& x) {
         return x.task == r.task && x.callback == r.callback;
       });
-      if (still) r.callback(NFY_EXITTASK, static_cast<DWORD>(task.exitCode & 0xFF));
+      if (!still) continue;
+      // The task's own handlers are gone by now: a callback that faults
+      // is reported and skipped, and the others still hear of the exit.
+      try {
+        r.callback(NFY_EXITTASK, static_cast<DWORD>(task.exitCode & 0xFF));
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: exit notification: %s\n", task.name.c_str(), e.what());
+      }
     }
     auto& now = reg->list;
     now.erase(std::remove_if(now.begin(), now.end(),
