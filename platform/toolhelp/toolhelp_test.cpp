@@ -346,3 +346,37 @@ TEST_F(ToolhelpTest, NotifyRegister_ExitTaskComesWhileTheExitingTaskRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+int g_heard = 0;
+BOOL FaultingNotice(WORD, DWORD) {
+  win16::MustHostPtr(0x00010000, 4);  // a selector nobody has
+  return TRUE;
+}
+BOOL CountingNotice(WORD id, DWORD) {
+  g_heard += id == NFY_EXITTASK;
+  return TRUE;
+}
+
+TEST_F(ToolhelpTest, NotifyRegister_AFaultingCallbackStopsNoOther) {
+  g_heard = 0;
+  bool registered = false;
+  spawn("faulty", [&] {
+    ASSERT_TRUE(NotifyRegister(0, FaultingNotice, NF_NORMAL));
+    registered = true;
+    while (g_heard == 0) Yield();
+  });
+  spawn("counter", [&] {
+    ASSERT_TRUE(NotifyRegister(0, CountingNotice, NF_NORMAL));
+    while (!registered) Yield();
+  });
+  spawn("ender", [&] {});
+  run();
+  // The counter ends first: the faulty callback, registered before it, is
+  // called first and faults; the counter's own callback still hears of it.
+  // Later exits fault the faulty callback again, and the PC runs on.
+  EXPECT_EQ(g_heard, 1);
+}
+
+}  // namespace
