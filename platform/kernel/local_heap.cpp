@@ -82,29 +82,21 @@ void* LocalHeap::host(WORD off, UINT len) {
   return Pc::current().ldt().host(MAKELP(sel_, off), len);
 }
 
-WORD LocalHeap::rd(uint32_t off) const {
-  if (off + 2 > segSize()) return 0;
-  auto& pc = Pc::current();
-  return pc.memory().read16(pc.ldt().get(sel_)->base + off);
+// Bytes of the segment go through its linear address; an offset past the
+// limit reads 0 and takes no write.  Past the limit the linear address is
+// past the memory's end, which LinearMemory refuses.
+uint32_t LocalHeap::linearAt(uint32_t off, uint32_t len) const {
+  if (off + len > segSize()) return UINT32_MAX;
+  return Pc::current().ldt().get(sel_)->base + off;
 }
 
-void LocalHeap::wr(uint32_t off, WORD v) {
-  if (off + 2 > segSize()) return;
-  auto& pc = Pc::current();
-  pc.memory().write16(pc.ldt().get(sel_)->base + off, v);
-}
+WORD LocalHeap::rd(uint32_t off) const { return Pc::current().memory().read16(linearAt(off, 2)); }
 
-BYTE LocalHeap::rd8(uint32_t off) const {
-  if (off + 1 > segSize()) return 0;
-  auto& pc = Pc::current();
-  return pc.memory().read8(pc.ldt().get(sel_)->base + off);
-}
+void LocalHeap::wr(uint32_t off, WORD v) { Pc::current().memory().write16(linearAt(off, 2), v); }
 
-void LocalHeap::wr8(uint32_t off, BYTE v) {
-  if (off + 1 > segSize()) return;
-  auto& pc = Pc::current();
-  pc.memory().write8(pc.ldt().get(sel_)->base + off, v);
-}
+BYTE LocalHeap::rd8(uint32_t off) const { return Pc::current().memory().read8(linearAt(off, 1)); }
+
+void LocalHeap::wr8(uint32_t off, BYTE v) { Pc::current().memory().write8(linearAt(off, 1), v); }
 
 // --- Layout ---
 

@@ -111,6 +111,7 @@ class LocalHeap {
 
  private:
   uint32_t segSize() const;
+  uint32_t linearAt(uint32_t off, uint32_t len) const;
   win16::WORD rd(uint32_t off) const;
   void wr(uint32_t off, win16::WORD v);
   win16::BYTE rd8(uint32_t off) const;
