@@ -35,6 +35,13 @@ TEST_F(PcFolderTest, Create_MakesDrivesWindowsFilesAndProduct) {
   EXPECT_TRUE(fs::exists(base_ / "pc" / "C" / "WINDOWS" / "SYSTEM.INI"));
   EXPECT_TRUE(fs::exists(base_ / "pc" / "C" / "WINDOWS" / "VOSTA.INI"));
   EXPECT_TRUE(fs::exists(base_ / "pc" / "C" / "VOSTA" / "VSUI.EXE"));
+  // The platform's loadable DLLs sit in the system directory; boot modules
+  // such as KERNEL need no file.
+  std::ifstream toolhelp(base_ / "pc" / "C" / "WINDOWS" / "SYSTEM" / "TOOLHELP.DLL");
+  std::string stub;
+  std::getline(toolhelp, stub);
+  EXPECT_EQ(stub, "PCVOSTA-MODULE TOOLHELP");
+  EXPECT_FALSE(fs::exists(base_ / "pc" / "C" / "WINDOWS" / "SYSTEM" / "KRNL386.EXE"));
   auto config = pcv::LoadPcFolder(base_ / "pc", &error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->linearSize, 32u * 1024 * 1024);
