@@ -55,7 +55,6 @@ std::vector<GLOBALENTRY> Entries(WORD flags) {
     e.wcPageLock = b.dos ? 1 : 0;
     e.hOwner = b.owner ? b.owner : systemOwner;
     if (pdbs.count(b.owner)) e.wFlags |= GF_PDB_OWNER;
-    e.wHeapPresent = kernel::LocalHeap(b.selector).valid() ? TRUE : FALSE;
     e.wType = b.type;
     if (Matches(e, flags, (b.flags & GMEM_DISCARDABLE) != 0)) out.push_back(e);
   }
@@ -78,6 +77,14 @@ std::vector<GLOBALENTRY> Entries(WORD flags) {
 }
 
 
+// Looking into a block for a local heap costs more than the rest: only the
+// entry handed out gets it.
+GLOBALENTRY Finished(const GLOBALENTRY& e) {
+  GLOBALENTRY out = e;
+  out.wHeapPresent = e.hBlock && kernel::LocalHeap(e.hBlock).valid() ? TRUE : FALSE;
+  return out;
+}
+
 void FillLocal(LOCALENTRY* e, const kernel::LocalBlockInfo& b, WORD hHeap, WORD heapType) {
   e->hHandle = b.handle;
   e->wAddress = b.address;
@@ -96,7 +103,7 @@ BOOL GlobalFirst(GLOBALENTRY* entry, WORD flags) {
   if (!entry || entry->dwSize != sizeof(GLOBALENTRY)) return FALSE;
   auto all = Entries(flags);
   if (all.empty()) return FALSE;
-  *entry = all.front();
+  *entry = Finished(all.front());
   return TRUE;
 }
 
@@ -107,7 +114,7 @@ BOOL GlobalNext(GLOBALENTRY* entry, WORD flags) {
   DWORD from = entry->dwNext;
   for (auto& e : Entries(flags)) {
     if (e.dwAddress >= from) {
-      *entry = e;
+      *entry = Finished(e);
       return TRUE;
     }
   }
@@ -120,7 +127,7 @@ BOOL GlobalEntryHandle(GLOBALENTRY* entry, HGLOBAL item) {
   if (!b) return FALSE;
   for (auto& e : Entries(GLOBAL_ALL)) {
     if (e.dwAddress == b->linear && e.wType != GT_FREE) {
-      *entry = e;
+      *entry = Finished(e);
       return TRUE;
     }
   }
