@@ -47,7 +47,8 @@ WORD Hash(const char* name, size_t len, WORD buckets) {
 
 bool SameName(const char* a, const char* b, size_t len) {
   for (size_t i = 0; i < len; ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i]))) {
       return false;
     }
   }
@@ -181,7 +182,8 @@ ATOM AtomTable::remove(ATOM atom) {
   }
   auto* p = static_cast<const char*>(heap.host(e, kName + 1));
   size_t len = static_cast<uint8_t>(p[kLength]);
-  std::string name(static_cast<const char*>(heap.host(e, static_cast<UINT>(kName + len))) + kName, len);
+  std::string name(static_cast<const char*>(heap.host(e, static_cast<UINT>(kName + len))) + kName,
+                   len);
   WORD slot = 0;
   lookup(name.c_str(), len, &slot);
   // Unlink it from its bucket's chain.
@@ -213,7 +215,8 @@ UINT AtomTable::name(ATOM atom, char* buf, int size) {
     LocalHeap heap(sel_);
     auto* p = static_cast<const char*>(heap.host(e, kName + 1));
     size_t len = static_cast<uint8_t>(p[kLength]);
-    text.assign(static_cast<const char*>(heap.host(e, static_cast<UINT>(kName + len))) + kName, len);
+    text.assign(static_cast<const char*>(heap.host(e, static_cast<UINT>(kName + len))) + kName,
+                len);
   }
   size_t n = std::min<size_t>(text.size(), size_t(size) - 1);
   std::memcpy(buf, text.data(), n);
@@ -233,17 +236,31 @@ BOOL InitAtomTable(int buckets) {
   if (buckets <= 0 || buckets > 0x7FF0) return FALSE;
   return AtomTable(CurrentDataSegment()).init(static_cast<WORD>(buckets)) ? TRUE : FALSE;
 }
-ATOM AddAtom(LPCSTR name) { return AtomTable(CurrentDataSegment()).add(name); }
-ATOM FindAtom(LPCSTR name) { return AtomTable(CurrentDataSegment()).find(name); }
-ATOM DeleteAtom(ATOM atom) { return AtomTable(CurrentDataSegment()).remove(atom); }
+ATOM AddAtom(LPCSTR name) {
+  return AtomTable(CurrentDataSegment()).add(name);
+}
+ATOM FindAtom(LPCSTR name) {
+  return AtomTable(CurrentDataSegment()).find(name);
+}
+ATOM DeleteAtom(ATOM atom) {
+  return AtomTable(CurrentDataSegment()).remove(atom);
+}
 UINT GetAtomName(ATOM atom, LPSTR buf, int size) {
   return AtomTable(CurrentDataSegment()).name(atom, buf, size);
 }
-HLOCAL GetAtomHandle(ATOM atom) { return AtomTable(CurrentDataSegment()).handleOf(atom); }
+HLOCAL GetAtomHandle(ATOM atom) {
+  return AtomTable(CurrentDataSegment()).handleOf(atom);
+}
 
-ATOM GlobalAddAtom(LPCSTR name) { return AtomTable(GlobalAtomSegment()).add(name); }
-ATOM GlobalFindAtom(LPCSTR name) { return AtomTable(GlobalAtomSegment()).find(name); }
-ATOM GlobalDeleteAtom(ATOM atom) { return AtomTable(GlobalAtomSegment()).remove(atom); }
+ATOM GlobalAddAtom(LPCSTR name) {
+  return AtomTable(GlobalAtomSegment()).add(name);
+}
+ATOM GlobalFindAtom(LPCSTR name) {
+  return AtomTable(GlobalAtomSegment()).find(name);
+}
+ATOM GlobalDeleteAtom(ATOM atom) {
+  return AtomTable(GlobalAtomSegment()).remove(atom);
+}
 UINT GlobalGetAtomName(ATOM atom, LPSTR buf, int size) {
   return AtomTable(GlobalAtomSegment()).name(atom, buf, size);
 }

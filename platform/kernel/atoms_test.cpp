@@ -46,8 +46,13 @@ TEST_F(AtomTest, GlobalAtoms_IntegerFormsTakeNoEntry) {
     ATOM want;
   };
   const Case cases[] = {
-      {MAKEINTATOM(5), 5},       {"#123", 123},     {"#49151", 0xBFFF}, {"#49152", 0},
-      {MAKEINTATOM(0xC000), 0},  {MAKEINTATOM(0), 0}, {"", 0},
+      {MAKEINTATOM(5),      5     },
+      {"#123",              123   },
+      {"#49151",            0xBFFF},
+      {"#49152",            0     },
+      {MAKEINTATOM(0xC000), 0     },
+      {MAKEINTATOM(0),      0     },
+      {"",                  0     },
   };
   spawn("app", [&] {
     for (const Case& c : cases) {
@@ -86,7 +91,8 @@ TEST_F(AtomTest, GlobalGetAtomName_BadAtomsAndShortBuffers) {
 TEST_F(AtomTest, GlobalAddAtom_ManyNamesGrowTheTable) {
   spawn("app", [&] {
     std::vector<ATOM> atoms;
-    for (int i = 0; i < 400; ++i) atoms.push_back(GlobalAddAtom(("atom number " + std::to_string(i)).c_str()));
+    for (int i = 0; i < 400; ++i)
+      atoms.push_back(GlobalAddAtom(("atom number " + std::to_string(i)).c_str()));
     for (int i = 0; i < 400; ++i) {
       ASSERT_GE(atoms[i], 0xC000) << i;
       EXPECT_EQ(NameOf(atoms[i]), "atom number " + std::to_string(i));

@@ -57,9 +57,7 @@ TEST_F(CatchTest, Throw_PassesInnerCatchPointsToTheOuterOne) {
   int inner = -1, outer = -1;
   spawn("app", [&] {
     CATCHBUF outBuf, inBuf;
-    outer = Catch(outBuf, [&] {
-      inner = Catch(inBuf, [&] { Throw(outBuf, 3); });
-    });
+    outer = Catch(outBuf, [&] { inner = Catch(inBuf, [&] { Throw(outBuf, 3); }); });
   });
   run();
   EXPECT_EQ(inner, -1);

@@ -22,7 +22,9 @@ constexpr BYTE kDiscardLevel = 0x0F;
 // walk, so that a heap a program has scribbled over cannot hang the PC.
 constexpr int kMaxArenas = 0x10000 / LocalHeap::kArenaHeader;
 
-constexpr uint32_t RoundUp4(uint32_t v) { return (v + 3) & ~3u; }
+constexpr uint32_t RoundUp4(uint32_t v) {
+  return (v + 3) & ~3u;
+}
 
 struct DsStack {
   std::vector<WORD> stack;
@@ -51,7 +53,9 @@ WORD CurrentDataSegment() {
   return host.empty() ? 0 : host.back();
 }
 
-DataSegmentScope::DataSegmentScope(WORD sel) { CurrentDsStack().push_back(sel); }
+DataSegmentScope::DataSegmentScope(WORD sel) {
+  CurrentDsStack().push_back(sel);
+}
 
 DataSegmentScope::~DataSegmentScope() {
   auto& s = CurrentDsStack();
@@ -90,13 +94,21 @@ uint32_t LocalHeap::linearAt(uint32_t off, uint32_t len) const {
   return Pc::current().ldt().get(sel_)->base + off;
 }
 
-WORD LocalHeap::rd(uint32_t off) const { return Pc::current().memory().read16(linearAt(off, 2)); }
+WORD LocalHeap::rd(uint32_t off) const {
+  return Pc::current().memory().read16(linearAt(off, 2));
+}
 
-void LocalHeap::wr(uint32_t off, WORD v) { Pc::current().memory().write16(linearAt(off, 2), v); }
+void LocalHeap::wr(uint32_t off, WORD v) {
+  Pc::current().memory().write16(linearAt(off, 2), v);
+}
 
-BYTE LocalHeap::rd8(uint32_t off) const { return Pc::current().memory().read8(linearAt(off, 1)); }
+BYTE LocalHeap::rd8(uint32_t off) const {
+  return Pc::current().memory().read8(linearAt(off, 1));
+}
 
-void LocalHeap::wr8(uint32_t off, BYTE v) { Pc::current().memory().write8(linearAt(off, 1), v); }
+void LocalHeap::wr8(uint32_t off, BYTE v) {
+  Pc::current().memory().write8(linearAt(off, 1), v);
+}
 
 // --- Layout ---
 
@@ -276,7 +288,8 @@ WORD LocalHeap::takeArena(uint32_t need) {
   setPrev(a, prevOf(a), kBusy);
   wr(a + 4, static_cast<WORD>(a + kArenaHeader));
   wr(a + 6, 0);
-  if (void* p = host(static_cast<WORD>(a + kArenaHeader), dataSize(a))) std::memset(p, 0, dataSize(a));
+  if (void* p = host(static_cast<WORD>(a + kArenaHeader), dataSize(a)))
+    std::memset(p, 0, dataSize(a));
   return a;
 }
 
@@ -392,8 +405,10 @@ HLOCAL LocalHeap::realloc(HLOCAL h, UINT bytes, UINT flags) {
     split(a, need);
     return h;
   }
+  // A locked block stays where its pointers point; a fixed one moves only
+  // when the caller says it may (and takes the new handle).
   bool locked = e && rd8(e + 3) > 0;
-  bool mayMove = e ? (!locked || (flags & LMEM_MOVEABLE)) : (flags & LMEM_MOVEABLE) != 0;
+  bool mayMove = e ? !locked : (flags & LMEM_MOVEABLE) != 0;
   if (!mayMove) return 0;
   std::vector<uint8_t> saved(cur);
   if (void* p = host(static_cast<WORD>(a + kArenaHeader), cur)) std::memcpy(saved.data(), p, cur);
@@ -521,18 +536,23 @@ bool LocalHeap::blockAt(WORD arena, LocalBlockInfo* out) {
   return true;
 }
 
-bool LocalHeap::first(LocalBlockInfo* out) { return valid() && blockAt(firstArena(), out); }
+bool LocalHeap::first(LocalBlockInfo* out) {
+  return valid() && blockAt(firstArena(), out);
+}
 
 std::vector<LocalBlockInfo> LocalHeap::blocks() {
   std::vector<LocalBlockInfo> out;
   LocalBlockInfo b;
   if (!first(&b)) return out;
   out.push_back(b);
-  for (int guard = 0; b.next && guard < kMaxArenas && blockAt(b.next, &b); ++guard) out.push_back(b);
+  for (int guard = 0; b.next && guard < kMaxArenas && blockAt(b.next, &b); ++guard)
+    out.push_back(b);
   return out;
 }
 
-WORD LocalHeap::heapType() { return valid() ? rd(info() + 8) : 0; }
+WORD LocalHeap::heapType() {
+  return valid() ? rd(info() + 8) : 0;
+}
 
 void LocalHeap::setHeapType(WORD type) {
   if (valid()) wr(info() + 8, type);
@@ -559,13 +579,17 @@ BOOL LocalInit(UINT segment, UINT start, UINT end) {
   return LocalHeap(sel).init(static_cast<WORD>(start), static_cast<WORD>(end)) ? TRUE : FALSE;
 }
 
-HLOCAL LocalAlloc(UINT flags, UINT bytes) { return LocalHeap(CurrentDataSegment()).alloc(flags, bytes); }
+HLOCAL LocalAlloc(UINT flags, UINT bytes) {
+  return LocalHeap(CurrentDataSegment()).alloc(flags, bytes);
+}
 
 HLOCAL LocalReAlloc(HLOCAL h, UINT bytes, UINT flags) {
   return LocalHeap(CurrentDataSegment()).realloc(h, bytes, flags);
 }
 
-HLOCAL LocalFree(HLOCAL h) { return LocalHeap(CurrentDataSegment()).free(h); }
+HLOCAL LocalFree(HLOCAL h) {
+  return LocalHeap(CurrentDataSegment()).free(h);
+}
 
 void* LocalLock(HLOCAL h) {
   LocalHeap heap(CurrentDataSegment());
@@ -573,16 +597,24 @@ void* LocalLock(HLOCAL h) {
   return off ? heap.host(off, 1) : nullptr;
 }
 
-BOOL LocalUnlock(HLOCAL h) { return LocalHeap(CurrentDataSegment()).unlock(h) ? TRUE : FALSE; }
+BOOL LocalUnlock(HLOCAL h) {
+  return LocalHeap(CurrentDataSegment()).unlock(h) ? TRUE : FALSE;
+}
 
-UINT LocalSize(HLOCAL h) { return LocalHeap(CurrentDataSegment()).size(h); }
+UINT LocalSize(HLOCAL h) {
+  return LocalHeap(CurrentDataSegment()).size(h);
+}
 
-UINT LocalFlags(HLOCAL h) { return LocalHeap(CurrentDataSegment()).flags(h); }
+UINT LocalFlags(HLOCAL h) {
+  return LocalHeap(CurrentDataSegment()).flags(h);
+}
 
 HLOCAL LocalHandle(UINT address) {
   return LocalHeap(CurrentDataSegment()).handleOf(static_cast<WORD>(address));
 }
 
-UINT LocalCompact(UINT minFree) { return LocalHeap(CurrentDataSegment()).compact(minFree); }
+UINT LocalCompact(UINT minFree) {
+  return LocalHeap(CurrentDataSegment()).compact(minFree);
+}
 
 }  // namespace win16

@@ -48,16 +48,16 @@ constexpr win16::WORD kUserHeap = 1;
 constexpr win16::WORD kGdiHeap = 2;
 
 struct LocalBlockInfo {
-  win16::HLOCAL handle = 0;   // what LocalAlloc returned; the data offset when free
+  win16::HLOCAL handle = 0;  // what LocalAlloc returned; the data offset when free
   win16::WORD arena = 0;
-  win16::WORD address = 0;    // offset of the data
-  win16::WORD size = 0;       // data bytes
+  win16::WORD address = 0;  // offset of the data
+  win16::WORD size = 0;     // data bytes
   bool free = false;
   bool moveable = false;
   bool discardable = false;
   win16::BYTE lockCount = 0;
   win16::BYTE type = 0;
-  win16::WORD next = 0;       // next arena, 0 after the last block
+  win16::WORD next = 0;  // next arena, 0 after the last block
 };
 
 class LocalHeap {
@@ -133,7 +133,7 @@ class LocalHeap {
   win16::WORD findFree(uint32_t need);
   win16::WORD takeArena(uint32_t need);  // a busy fixed arena of that data size, 0 if none
   void split(win16::WORD a, uint32_t keep);
-  win16::WORD release(win16::WORD a);    // frees and joins; returns the free arena
+  win16::WORD release(win16::WORD a);  // frees and joins; returns the free arena
   bool grow(uint32_t need);
   win16::WORD newEntry();
 

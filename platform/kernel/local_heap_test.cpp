@@ -103,8 +103,10 @@ TEST_F(LocalHeapTest, LocalReAlloc_MovesUnlockedBlockAndKeepsData) {
     HLOCAL wall = LocalAlloc(LMEM_FIXED, 8);  // keeps m from growing in place
     ASSERT_TRUE(m && wall);
     std::memcpy(LocalLock(m), "ABCDEFG", 8);
-    // Locked, it may not move without LMEM_MOVEABLE.
+    // Locked, it does not move.
     EXPECT_EQ(LocalReAlloc(m, 200, 0), 0);
+    EXPECT_EQ(LocalReAlloc(m, 200, LMEM_MOVEABLE), 0);
+    EXPECT_EQ(LocalSize(m), 8u);
     LocalUnlock(m);
     EXPECT_EQ(LocalReAlloc(m, 200, 0), m);
     EXPECT_EQ(LocalSize(m), 200u);
@@ -200,7 +202,8 @@ TEST_F(LocalHeapTest, LocalHeap_RandomOperationsKeepEveryBlock) {
         auto* p = static_cast<uint8_t*>(LocalLock(h));
         ASSERT_NE(p, nullptr) << h;
         ASSERT_GE(LocalSize(h), l.size);
-        for (UINT i = 0; i < l.size; ++i) ASSERT_EQ(p[i], l.fill) << "handle " << h << " byte " << i;
+        for (UINT i = 0; i < l.size; ++i)
+          ASSERT_EQ(p[i], l.fill) << "handle " << h << " byte " << i;
         if (l.moveable) LocalUnlock(h);
       }
     };

@@ -72,10 +72,10 @@ std::vector<GLOBALENTRY> Entries(WORD flags) {
   }
   std::sort(out.begin(), out.end(),
             [](const GLOBALENTRY& a, const GLOBALENTRY& b) { return a.dwAddress < b.dwAddress; });
-  for (size_t i = 0; i < out.size(); ++i) out[i].dwNext = i + 1 < out.size() ? out[i + 1].dwAddress : 0;
+  for (size_t i = 0; i < out.size(); ++i)
+    out[i].dwNext = i + 1 < out.size() ? out[i + 1].dwAddress : 0;
   return out;
 }
-
 
 // Looking into a block for a local heap costs more than the rest: only the
 // entry handed out gets it.

@@ -83,7 +83,9 @@ struct Notifications {
   std::vector<Registration> list;
 };
 
-Notifications& Registered() { return Pc::current().state<Notifications>(); }
+Notifications& Registered() {
+  return Pc::current().state<Notifications>();
+}
 
 // Every PC tells the registered callbacks of each task's end while that
 // task is still the current one, then drops the task's own registration.
@@ -172,7 +174,8 @@ BOOL NotifyRegister(HTASK task, LPFNNOTIFYCALLBACK callback, WORD flags) {
   }
   if (!Pc::current().scheduler().find(task)) return FALSE;
   auto& list = Registered().list;
-  if (std::any_of(list.begin(), list.end(), [task](const Registration& r) { return r.task == task; })) {
+  if (std::any_of(list.begin(), list.end(),
+                  [task](const Registration& r) { return r.task == task; })) {
     return FALSE;
   }
   list.push_back(Registration{task, callback, flags});
@@ -186,7 +189,8 @@ BOOL NotifyUnRegister(HTASK task) {
     task = t->handle;
   }
   auto& list = Registered().list;
-  auto it = std::find_if(list.begin(), list.end(), [task](const Registration& r) { return r.task == task; });
+  auto it = std::find_if(list.begin(), list.end(),
+                         [task](const Registration& r) { return r.task == task; });
   if (it == list.end()) return FALSE;
   list.erase(it);
   return TRUE;

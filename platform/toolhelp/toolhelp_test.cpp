@@ -64,7 +64,8 @@ std::vector<GLOBALENTRY> WalkGlobal(WORD flags) {
   std::vector<GLOBALENTRY> out;
   GLOBALENTRY ge{};
   ge.dwSize = sizeof ge;
-  for (BOOL ok = first(&ge, flags); ok && out.size() < 16001; ok = next(&ge, flags)) out.push_back(ge);
+  for (BOOL ok = first(&ge, flags); ok && out.size() < 16001; ok = next(&ge, flags))
+    out.push_back(ge);
   FreeLibrary(th);
   return out;
 }
