@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/dos/bios.h"
+#include "platform/dos/realmode.h"
 #include "platform/pc/pc.h"
 
 namespace pcv::dos {
@@ -16,25 +18,39 @@ InterruptTable& Table() { return Pc::current().state<InterruptTable>(); }
 
 void RegisterInterrupt(uint8_t vector, InterruptService service) {
   Table().vectors[vector] = std::move(service);
+  InstallSystemVector(vector);
 }
 
 void RegisterInt21(uint8_t function, InterruptService service) {
   Table().int21[function] = std::move(service);
+  InstallSystemVector(0x21);
 }
 
-bool CallInterrupt(uint8_t vector, RealModeRegs& regs) {
+InterruptService InterruptServiceOf(uint8_t vector) { return Table().vectors[vector]; }
+
+InterruptService Int21Service(uint8_t function) { return Table().int21[function]; }
+
+bool RunSystemService(uint8_t vector, RealModeRegs& regs) {
   auto& t = Table();
   if (vector == 0x21) {
-    auto& s = t.int21[regs.ah()];
+    // Copies: a service may register another while it runs.
+    InterruptService s = t.int21[regs.ah()];
     if (s) {
       s(regs);
       return true;
     }
   }
-  auto& s = t.vectors[vector];
+  InterruptService s = t.vectors[vector];
   if (!s) return false;
   s(regs);
   return true;
+}
+
+bool CallInterrupt(uint8_t vector, RealModeRegs& regs) {
+  // Every interrupt is a moment where the BIOS clock may have ticked.
+  bios::RefreshTicks();
+  win16::SEGPTR h = GetVector(vector);
+  return CallRealMode(static_cast<uint16_t>(h >> 16), static_cast<uint16_t>(h & 0xFFFF), regs);
 }
 
 }  // namespace pcv::dos

@@ -34,9 +34,30 @@ uint16_t DescriptorTable::allocate(int count, uint32_t base, uint32_t limit, uin
   return selectorOf(at);
 }
 
+bool DescriptorTable::defineSystem(uint16_t sel, uint32_t base, uint32_t limit, uint16_t access) {
+  Descriptor d;
+  d.base = base;
+  d.limit = limit;
+  d.access = access;
+  d.allocated = true;
+  d.present = (access & 0x80) != 0;
+  d.system = true;
+  if ((sel & 4) == 0) {
+    for (auto& [s, e] : gdt_) {
+      if (s == (sel & ~3)) return false;
+    }
+    gdt_.emplace_back(static_cast<uint16_t>(sel & ~3), d);
+    return true;
+  }
+  int i = indexOf(sel);
+  if (i >= kFirstFree || table_[i].allocated) return false;
+  table_[i] = d;
+  return true;
+}
+
 bool DescriptorTable::free(uint16_t sel) {
   Descriptor* d = get(sel);
-  if (!d) return false;
+  if (!d || d->system) return false;
   *d = Descriptor{};
   return true;
 }
@@ -44,8 +65,16 @@ bool DescriptorTable::free(uint16_t sel) {
 bool DescriptorTable::valid(uint16_t sel) const { return get(sel) != nullptr; }
 
 const Descriptor* DescriptorTable::get(uint16_t sel) const {
+  if ((sel & 4) == 0) {
+    // The requested privilege level (bits 0-1) does not change which entry.
+    for (auto& [s, d] : gdt_) {
+      if (s == (sel & ~3)) return &d;
+    }
+    return nullptr;
+  }
   int i = indexOf(sel);
-  if ((sel & 4) == 0 || i < kFirstFree || i >= kEntries || !table_[i].allocated) return nullptr;
+  if (i >= kEntries || !table_[i].allocated) return nullptr;
+  if (i < kFirstFree && !table_[i].system) return nullptr;
   return &table_[i];
 }
 
@@ -55,21 +84,21 @@ Descriptor* DescriptorTable::get(uint16_t sel) {
 
 bool DescriptorTable::setBase(uint16_t sel, uint32_t base) {
   Descriptor* d = get(sel);
-  if (!d) return false;
+  if (!d || d->system) return false;
   d->base = base;
   return true;
 }
 
 bool DescriptorTable::setLimit(uint16_t sel, uint32_t limit) {
   Descriptor* d = get(sel);
-  if (!d) return false;
+  if (!d || d->system) return false;
   d->limit = limit;
   return true;
 }
 
 bool DescriptorTable::setAccess(uint16_t sel, uint16_t access) {
   Descriptor* d = get(sel);
-  if (!d) return false;
+  if (!d || d->system) return false;
   d->access = access;
   d->present = (access & 0x80) != 0;
   return true;

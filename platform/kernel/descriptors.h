@@ -21,6 +21,7 @@ struct Descriptor {
   uint16_t access = 0;     // access-rights word as DPMI 0009h takes it
   bool allocated = false;
   bool present = true;
+  bool system = false;     // fixed by the system (0040h...): never freed or changed
 };
 
 // Access rights: present, DPL 3, data read/write.
@@ -38,6 +39,10 @@ class DescriptorTable {
 
   static constexpr uint16_t selectorOf(int index) { return static_cast<uint16_t>((index << 3) | 7); }
   static constexpr int indexOf(uint16_t sel) { return sel >> 3; }
+
+  // A fixed selector of the system's own (a GDT selector such as 0040h, or a
+  // reserved LDT entry below kFirstFree).  Programs cannot free or change it.
+  bool defineSystem(uint16_t sel, uint32_t base, uint32_t limit, uint16_t access);
 
   // Allocates `count` consecutive selectors (DPMI 0000h); 0 when none are left.
   uint16_t allocate(int count = 1, uint32_t base = 0, uint32_t limit = 0,
@@ -77,6 +82,7 @@ class DescriptorTable {
  private:
   LinearMemory& mem_;
   std::vector<Descriptor> table_;
+  std::vector<std::pair<uint16_t, Descriptor>> gdt_;  // system GDT selectors
   int searchFrom_ = kFirstFree;
 };
 
