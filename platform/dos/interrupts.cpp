@@ -36,6 +36,17 @@ bool RunSystemService(uint8_t vector, RealModeRegs& regs) {
     // Copies: a service may register another while it runs.
     InterruptService s = t.int21[regs.ah()];
     if (s) {
+      // The InDOS flag counts DOS calls in progress, for resident programs
+      // that must not re-enter DOS.
+      struct InDos {
+        uint32_t a = win16::RealToLinear(sysarea::kDosDataSeg, sysarea::kInDosOff);
+        InDos() { Adjust(1); }
+        ~InDos() { Adjust(-1); }
+        void Adjust(int d) {
+          auto& mem = Pc::current().memory();
+          mem.write8(a, static_cast<uint8_t>(mem.read8(a) + d));
+        }
+      } inDos;
       s(regs);
       return true;
     }

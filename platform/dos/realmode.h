@@ -22,6 +22,8 @@ namespace sysarea {
 constexpr uint16_t kDosDataSeg = 0x0060;  // DOS kernel data, see below
 constexpr uint16_t kCriticalErrorOff = 0x0000;  // the byte before InDOS
 constexpr uint16_t kInDosOff = 0x0001;
+constexpr uint16_t kScratchOff = 0x0010;  // DOS's scratch buffer for host-made calls
+constexpr uint16_t kScratchSize = 0x0070;
 constexpr uint16_t kDefaultDtaOff = 0x0080;  // DTA when no program runs
 constexpr uint16_t kCodeSeg = 0x0070;     // system code
 constexpr uint16_t kIretOff = 0x0000;     // one IRET (CFh) for unhooked vectors

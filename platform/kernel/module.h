@@ -36,13 +36,20 @@ struct ExportRow {
   win16::FARPROC proc;
 };
 
-enum class ModuleKind { Program, Library };
+// DosProgram: a DOS program of the DOS phase (or run from a DOS prompt),
+// entered through `dosMain` with its PSP (see platform/dos/program.h).
+enum class ModuleKind { Program, Library, DosProgram };
+
+namespace dos {
+struct DosProgramContext;
+}
 
 using WinMainProc = int (*)(win16::HINSTANCE inst, win16::HINSTANCE prev, win16::LPSTR cmdLine,
                             int cmdShow);
 using LibMainProc = int (*)(win16::HINSTANCE inst, win16::WORD dataSeg, win16::WORD heapSize,
                             win16::LPSTR cmdLine);
 using WepProc = int (*)(int exitType);
+using DosMainProc = int (*)(dos::DosProgramContext& ctx);
 
 struct ModuleDef {
   const char* name = nullptr;      // module name, matched case-blind
@@ -57,6 +64,8 @@ struct ModuleDef {
   bool boot = false;          // part of the system, loaded with the PC
   bool systemDir = false;     // a platform DLL whose file lives in the system directory
   const void* resources = nullptr;  // compiled resource directory, if any
+  DosMainProc dosMain = nullptr;    // a DosProgram's entry; its result is the exit code
+  uint32_t dosImageSize = 4096;     // bytes a DosProgram's image takes after its PSP
 };
 
 class ModuleRegistration {
