@@ -168,12 +168,13 @@ void RunBatch(const std::string& path, int depth, BootPhaseResult& result) {
 void RunConfigSys(BootPhaseResult& result) {
   for (auto& raw : ReadLines("C:\\CONFIG.SYS")) {
     std::string line = Trim(raw);
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Upper(Trim(line.substr(0, eq)));
-    std::string value = Trim(line.substr(eq + 1));
+    size_t end = line.find_first_of(" \t=");
+    if (end == std::string::npos) continue;
+    std::string key = Upper(line.substr(0, end));
     if (key != "DEVICE" && key != "DEVICEHIGH" && key != "INSTALL") continue;
-    // DEVICEHIGH may carry a SIZE= before the driver's path.
+    std::string value = Trim(line.substr(end));
+    if (!value.empty() && value[0] == '=') value = Trim(value.substr(1));
+    // DEVICEHIGH may carry a SIZE=hex before the driver's path.
     if (key == "DEVICEHIGH" && Upper(value).rfind("SIZE=", 0) == 0) {
       size_t sp = value.find_first_of(" \t");
       value = sp == std::string::npos ? "" : Trim(value.substr(sp));
