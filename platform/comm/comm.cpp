@@ -69,8 +69,9 @@ void Drain(Port& p) {
       p.in.insert(p.in.end(), buf, buf + n);
       continue;
     }
-    // EIO: the other end of a pty has gone.
-    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) p.hangUp = true;
+    // With VMIN and VTIME 0 a tty gives 0 when nothing is there; EIO says
+    // the other end of a pty has gone.
+    if (n < 0 && errno != EAGAIN && errno != EINTR) p.hangUp = true;
     break;
   }
 }
