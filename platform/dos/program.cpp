@@ -210,10 +210,6 @@ DosRunResult RunInline(const std::string& commandLine) {
   running.psp = psp;
   running.name = shortName;
   running.task = pc.currentTask();
-  DosTaskState saved = TaskDos();
-  TaskDos() = DosTaskState{};
-  TaskDos().psp = psp;
-  d.running.push_back(&running);
   size_t outputStart = d.console.size();
 
   DosProgramContext ctx;
@@ -223,16 +219,32 @@ DosRunResult RunInline(const std::string& commandLine) {
   ctx.path = found.path;
   ctx.commandTail = tail.substr(0, 126);
   DosTerminate end{0, false, 0};
-  try {
-    end.code = def->dosMain(ctx);
-  } catch (const DosTerminate& t) {
-    end = t;
-  } catch (const GeneralProtectionFault& f) {
-    pc.report(shortName + ": " + f.what());
-    end = DosTerminate{0xFF, false, 0};
+  {
+    // Whatever way the program's code is left (an exit, a fault, its task
+    // being ended), the program is taken off the stack and its parent's PSP
+    // and DTA come back.
+    struct Current {
+      DosState& d;
+      DosTaskState saved;
+      Current(DosState& state, RunningProgram* p) : d(state), saved(TaskDos()) {
+        TaskDos() = DosTaskState{};
+        TaskDos().psp = p->psp;
+        d.running.push_back(p);
+      }
+      ~Current() {
+        d.running.pop_back();
+        TaskDos() = saved;
+      }
+    } current(d, &running);
+    try {
+      end.code = def->dosMain(ctx);
+    } catch (const DosTerminate& t) {
+      end = t;
+    } catch (const GeneralProtectionFault& f) {
+      pc.report(shortName + ": " + f.what());
+      end = DosTerminate{0xFF, false, 0};
+    }
   }
-  d.running.pop_back();
-  TaskDos() = saved;
 
   result.ran = true;
   result.psp = psp;
@@ -362,17 +374,25 @@ DosRunResult RunDosProgram(const std::string& commandLine) {
 std::vector<ResidentProgram> ResidentPrograms() {
   std::vector<ResidentProgram> out;
   auto blocks = Mcb().walk();
-  for (auto& [psp, r] : Dos().residents) {
+  auto& residents = Dos().residents;
+  for (auto it = residents.begin(); it != residents.end();) {
     uint16_t paras = 0;
     for (auto& b : blocks) {
-      if (b.mcbSegment + 1 == psp && b.owner == psp) paras = b.paragraphs;
+      if (b.mcbSegment + 1 == it->first && b.owner == it->first) paras = b.paragraphs;
     }
-    if (paras) out.push_back({psp, r.name, paras});
+    // A program whose memory a DOS unloader freed is resident no more.
+    if (!paras) {
+      it = residents.erase(it);
+      continue;
+    }
+    out.push_back({it->first, it->second.name, paras});
+    ++it;
   }
   return out;
 }
 
 bool UnloadResident(uint16_t psp) {
+  ResidentPrograms();  // forgets those already unloaded from DOS
   auto& d = Dos();
   auto it = d.residents.find(psp);
   if (it == d.residents.end()) return false;

@@ -155,6 +155,16 @@ TEST_F(ResidentTest, ResidentProgram_FoundBySignatureFromWindows) {
     RealModeRegs call{};
     ASSERT_TRUE(pcv::dpmi::SimulateRealModeInterrupt(found, call));
     answer = call.ax();
+    // A request through the dispatcher whose far address is at byte 30:
+    // 0301h with CS:IP from the record.
+    auto& mem = pcv::Pc::current().memory();
+    uint32_t r = win16::RealToLinear(answer, 0);
+    mem.write16(r + 40, 21);
+    RealModeRegs far{};
+    far.ip = mem.read16(r + 30);
+    far.cs = mem.read16(r + 32);
+    ASSERT_TRUE(pcv::dpmi::CallRealModeProc(far));
+    EXPECT_EQ(mem.read16(r + 42), 42);
   });
   run();
   EXPECT_EQ(answer, rec);

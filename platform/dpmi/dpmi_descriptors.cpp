@@ -17,9 +17,7 @@ struct SegmentSelectors {
   std::map<uint16_t, uint16_t> bySegment;
 };
 
-// A selector the program may change: allocated, not the system's, and not
-// one the global heap manages (freeing that would pull a block's memory
-// out from under the heap).
+// A selector the program may change: allocated and not the system's.
 bool Changeable(uint16_t sel) {
   const Descriptor* d = Ldt().get(sel);
   return d && !d->system;
@@ -37,8 +35,14 @@ void AllocateDescriptors(Regs& r) {
 
 void FreeDescriptor(Regs& r) {
   if (!Changeable(r.bx)) return Fail(r, kInvalidSelector);
-  kernel::GlobalBlock* b = kernel::Heap().find(r.bx);
-  if (b && b->selector == r.bx) return Fail(r, kInvalidSelector);
+  // Any selector of a global block, tiles included, belongs to the heap.
+  for (auto& [first, b] : kernel::Heap().blocks()) {
+    uint16_t offset = static_cast<uint16_t>(r.bx - first);
+    if (r.bx >= first && offset % DescriptorTable::kIncrement == 0 &&
+        offset / DescriptorTable::kIncrement < b.selectorCount) {
+      return Fail(r, kInvalidSelector);
+    }
+  }
   for (auto& [seg, sel] : Pc::current().state<SegmentSelectors>().bySegment) {
     if (sel == r.bx) return Fail(r, kInvalidSelector);
   }

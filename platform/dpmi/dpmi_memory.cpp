@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/dos/mcb.h"
+#include "platform/dos/realmode.h"
 #include "platform/dpmi/dpmi_private.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
@@ -45,7 +46,12 @@ void AllocateDosMemory(Regs& r) {
 }
 
 void FreeDosMemory(Regs& r) {
-  if (!DosBlock(r.dx) || kernel::Heap().dosFree(r.dx) != 0) return Fail(r, kDosInvalidBlock);
+  kernel::GlobalBlock* b = DosBlock(r.dx);
+  if (!b) return Fail(r, kDosInvalidBlock);
+  uint32_t linear = b->linear, size = b->size;
+  if (kernel::Heap().dosFree(r.dx) != 0) return Fail(r, kDosInvalidBlock);
+  // Native real-mode code placed in the block goes with it.
+  dos::DropRealModeEntriesIn(linear, size);
   Succeed(r);
 }
 

@@ -170,6 +170,11 @@ void Unload(ModuleTable& t, LoadedModule* m) {
 LoadedModule* Load(ModuleTable& t, const std::string& full, int* err, int depth = 0) {
   const ModuleDef* def = ReadStub(full, err);
   if (!def) return nullptr;
+  // A DOS program is no Windows module (see platform/dos/program.h).
+  if (def->kind == ModuleKind::DosProgram) {
+    *err = 11;
+    return nullptr;
+  }
   for (auto& m : t.modules) {
     if (m->def == def) {
       ++m->usage;
