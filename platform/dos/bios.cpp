@@ -22,7 +22,7 @@ struct BiosClock {
   bool timerArmed = false;
 };
 
-BiosClock& Clock() { return Pc::current().state<BiosClock>(); }
+BiosClock& Ticks() { return Pc::current().state<BiosClock>(); }
 LinearMemory& Mem() { return Pc::current().memory(); }
 
 uint64_t TotalTicks(BiosClock& c) {
@@ -36,7 +36,7 @@ void ArmTimer();
 // nothing else is pending, the timer stops, so that an idle PC is still seen
 // as idle; the next refresh starts it again.
 void OnTick() {
-  auto& c = Clock();
+  auto& c = Ticks();
   c.timerArmed = false;
   RefreshTicks();
   Pc& pc = Pc::current();
@@ -49,7 +49,7 @@ void OnTick() {
 }
 
 void ArmTimer() {
-  auto& c = Clock();
+  auto& c = Ticks();
   if (c.timerArmed) return;
   c.timerArmed = true;
   uint64_t next = TotalTicks(c) + 1 - c.startTicks;
@@ -113,7 +113,7 @@ void Int1A(dos::RealModeRegs& r) {
       break;
     }
     case 0x01: {
-      auto& c = Clock();
+      auto& c = Ticks();
       uint64_t want = ((uint32_t(r.cx()) << 16) | r.dx()) % kTicksPerDay;
       uint64_t now = TotalTicks(c);
       uint64_t day = now / kTicksPerDay;
@@ -163,7 +163,7 @@ PcInit init(6, [](Pc& pc) {
   // Windows gives it, so that DOS-style offsets past 0100h still resolve).
   pc.ldt().defineSystem(win16::__0040H, kDataArea, 0xFFFF, kAccessData);
   FillDataArea(pc);
-  Clock().startTicks = StartTicks(pc);
+  Ticks().startTicks = StartTicks(pc);
   RefreshTicks();
   dos::RegisterInterrupt(0x1A, Int1A);
   dos::RegisterInterrupt(0x16, Int16);
@@ -172,7 +172,7 @@ PcInit init(6, [](Pc& pc) {
 }  // namespace
 
 void RefreshTicks() {
-  auto& c = Clock();
+  auto& c = Ticks();
   uint64_t total = TotalTicks(c);
   uint64_t day = total / kTicksPerDay;
   auto& mem = Mem();

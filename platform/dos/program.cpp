@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 
 #include "platform/dos/drives.h"
@@ -155,7 +156,9 @@ void RestoreVectorsInto(const HookedVectors& hooks, uint32_t linear, uint32_t le
     uint32_t now = SegPtrLinear(GetVector(v));
     if (now >= linear && now < linear + len) {
       SetVector(v, original);
-      Pc::current().report("DOS: vector " + std::to_string(v) + " left in freed memory was restored");
+      char line[64];
+      std::snprintf(line, sizeof line, "DOS: vector %02Xh left in freed memory was restored", v);
+      Pc::current().report(line);
     }
   }
 }

@@ -2,6 +2,7 @@
 #include "platform/dpmi/dpmi.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <span>
@@ -124,8 +125,9 @@ void RealModeCall(Regs& r, CallKind kind) {
   RealModeRegs regs;
   std::memcpy(&regs, rec, sizeof regs);
   if (kind != CallKind::Interrupt && dos::CodeAt(regs.cs, regs.ip) == dos::RealModeCode::None) {
-    Pc::current().report("DPMI: no real-mode code at " + std::to_string(regs.cs) + ":" +
-                         std::to_string(regs.ip));
+    char where[48];
+    std::snprintf(where, sizeof where, "DPMI: no real-mode code at %04X:%04X", regs.cs, regs.ip);
+    Pc::current().report(where);
     return Fail(r, kInvalidValue);
   }
   RunRealMode(kind, r.bl(), regs);
