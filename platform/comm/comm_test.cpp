@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "platform/comm/comm_host.h"
 #include "testsupport/pc_fixture.h"
@@ -276,6 +277,37 @@ TEST_F(CommTest, WriteComm_FullQueueGivesTxFull) {
   EXPECT_EQ(WriteComm(cid, "0123456789", 10), 10);
   EXPECT_EQ(WriteComm(cid, "0123456789", 10), -6);
   EXPECT_EQ(GetCommError(cid, nullptr), CE_TXFULL);
+  CloseComm(cid);
+}
+
+// While a port is open the PC's virtual clock follows real time, so that a
+// program's time-out does not run out before the far end could answer.
+TEST_F(CommTest, ReadComm_TimeOutsFollowRealTimeWhileOpen) {
+  int cid = OpenComm("COM2", 1024, 1024);
+  ASSERT_GE(cid, 0);
+  std::thread writer([this] {
+    usleep(200000);
+    ASSERT_EQ(write(master_, "late", 4), 4);
+  });
+  std::string got;
+  spawn("reader", [&] {
+    auto& pc = pcv::Pc::current();
+    uint64_t start = pc.clock().nowMs();
+    char buf[8];
+    while (got.size() < 4 && pc.clock().nowMs() - start < 5000) {
+      int n = ReadComm(cid, buf, sizeof buf);
+      if (n > 0) {
+        got.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      pcv::Task* self = pc.currentTask();
+      pc.clock().after(55, [&pc, self] { pc.scheduler().wake(self); });
+      pc.scheduler().wait();
+    }
+  });
+  run();
+  writer.join();
+  EXPECT_EQ(got, "late");
   CloseComm(cid);
 }
 
