@@ -1,4 +1,5 @@
 // INT 21h process, memory, vector, PSP, DTA and console functions.
+#include <algorithm>
 #include <string>
 
 #include "platform/dos/dta.h"
@@ -134,6 +135,34 @@ void Keep(RealModeRegs& r) {  // 31h
   if (Pc::current().currentTask()) Pc::current().scheduler().exitCurrent(r.al());
 }
 
+// 4Bh 00h: DS:DX the program's file name, ES:BX the parameter block
+// (+0 environment segment, +2 far pointer to the command tail: a length
+// byte, the text and a CR).
+void Exec(RealModeRegs& r) {
+  if (r.al() != 0x00) return Fail(r, 1);  // only load-and-execute
+  auto& mem = Mem();
+  std::string path;
+  uint32_t a = win16::RealToLinear(r.ds, r.dx());
+  for (uint32_t i = 0; i < 128; ++i) {
+    uint8_t c = mem.read8(a + i);
+    if (!c) break;
+    path.push_back(static_cast<char>(c));
+  }
+  uint32_t block = win16::RealToLinear(r.es, r.bx());
+  uint16_t envSeg = mem.read16(block);
+  uint32_t tailAt = SegPtrLinear(mem.read32(block + 2));
+  std::string tail;
+  uint8_t len = std::min<uint8_t>(mem.read8(tailAt), 126);
+  for (uint32_t i = 0; i < len; ++i) tail.push_back(static_cast<char>(mem.read8(tailAt + 1 + i)));
+  DosRunResult run = detail::RunExec(path, tail, envSeg);
+  if (!run.ran) {
+    // 2 file not found, 8 not enough memory, 11 a file that is no program.
+    uint16_t error = run.error == "Not enough memory" ? 8 : run.error == "Error in EXE file" ? 11 : 2;
+    return Fail(r, error);
+  }
+  r.setCarry(false);
+}
+
 void ReturnCode(RealModeRegs& r) {  // 4Dh
   auto& d = Dos();
   r.setAl(d.lastExitCode);
@@ -172,7 +201,8 @@ struct Row {
 constexpr Row kRows[] = {
     {0x02, WriteChar},   {0x09, WriteString}, {0x1A, SetDtaFn},     {0x25, SetVectorFn},
     {0x2F, GetDtaFn},    {0x31, Keep},        {0x34, InDosAddress}, {0x35, GetVectorFn},
-    {0x48, Allocate},    {0x49, Free},        {0x4A, Resize},       {0x4C, Terminate},
+    {0x48, Allocate},    {0x49, Free},        {0x4A, Resize},       {0x4B, Exec},
+    {0x4C, Terminate},
     {0x4D, ReturnCode},  {0x50, SetPsp},      {0x51, GetPsp},       {0x62, GetPsp},
 };
 

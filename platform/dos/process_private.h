@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/program.h"
 #include "platform/kernel/types.h"
 
 namespace pcv::dos::detail {
@@ -55,6 +56,10 @@ struct DosTaskState {
   uint16_t dtaOff = 0;
 };
 DosTaskState& TaskDos();
+
+// INT 21h 4Bh 00h: runs the program file `path` with a command tail (as at
+// PSP:81h) and the environment block at `envSeg` (0: the caller's).
+DosRunResult RunExec(const std::string& path, const std::string& tail, uint16_t envSeg);
 
 // Runs `body` in a task of its own, as at a DOS prompt outside Windows, and
 // the PC until it ends.

@@ -163,18 +163,8 @@ void RestoreVectorsInto(const HookedVectors& hooks, uint32_t linear, uint32_t le
   }
 }
 
-DosRunResult RunInline(const std::string& commandLine) {
+DosRunResult Launch(const Found& found, const std::string& tail, const Environment& env) {
   DosRunResult result;
-  std::string line = commandLine;
-  size_t b = line.find_first_not_of(" \t");
-  if (b == std::string::npos) {
-    result.error = "Bad command or file name";
-    return result;
-  }
-  size_t e = line.find_first_of(" \t/", b);
-  std::string name = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
-  std::string tail = e == std::string::npos ? "" : line.substr(e);
-  Found found = FindProgram(name);
   if (found.path.empty()) {
     result.error = "Bad command or file name";
     return result;
@@ -184,11 +174,9 @@ DosRunResult RunInline(const std::string& commandLine) {
     return result;
   }
   const ModuleDef* def = found.def;
-
   Pc& pc = Pc::current();
   auto& d = Dos();
   uint16_t parent = CurrentPsp();
-  Environment env = pc.currentTask() ? TaskEnvironment() : MasterEnvironment();
   std::string block = EnvironmentBlock(env, found.path);
   uint16_t envParas = static_cast<uint16_t>((block.size() + 15) / 16);
   uint32_t imageParas = (def->dosImageSize + 15) / 16;
@@ -288,6 +276,16 @@ DosRunResult RunInline(const std::string& commandLine) {
   return result;
 }
 
+DosRunResult RunInline(const std::string& commandLine) {
+  size_t b = commandLine.find_first_not_of(" \t");
+  if (b == std::string::npos) return DosRunResult{.error = "Bad command or file name"};
+  size_t e = commandLine.find_first_of(" \t/", b);
+  std::string name = commandLine.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  std::string tail = e == std::string::npos ? "" : commandLine.substr(e);
+  Environment env = Pc::current().currentTask() ? TaskEnvironment() : MasterEnvironment();
+  return Launch(FindProgram(name), tail, env);
+}
+
 }  // namespace
 
 std::vector<std::string> DosProgramContext::args() const {
@@ -351,6 +349,32 @@ void DosProgramContext::keep(int code, uint16_t paragraphs) const {
   r.setDx(paragraphs);
   CallInterrupt(0x21, r);
   throw DosTerminate{code & 0xFF, true, paragraphs};
+}
+
+DosRunResult detail::RunExec(const std::string& path, const std::string& tail, uint16_t envSeg) {
+  Environment env = TaskEnvironment();
+  if (envSeg) {
+    // The caller's block: NAME=value strings up to an empty one.
+    env.vars.clear();
+    uint32_t a = win16::RealToLinear(envSeg, 0);
+    std::string s;
+    for (uint32_t i = 0; i < 0x8000; ++i) {
+      uint8_t* p = Mem().host(a + i);
+      if (!p) break;
+      if (*p) {
+        s.push_back(static_cast<char>(*p));
+        continue;
+      }
+      if (s.empty()) break;
+      size_t eq = s.find('=');
+      if (eq != std::string::npos) env.vars[s.substr(0, eq)] = s.substr(eq + 1);
+      s.clear();
+    }
+  }
+  // EXEC names the file itself: no search along PATH.
+  std::string full = FullPath(path);
+  if (full.empty()) return DosRunResult{.error = "Bad command or file name"};
+  return Launch(FindProgram(full), tail, env);
 }
 
 void detail::RunOutsideWindows(const std::function<void()>& body) {

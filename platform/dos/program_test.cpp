@@ -240,6 +240,40 @@ TEST_F(ProgramTest, Keep_KeepsTheParagraphsAsked) {
   EXPECT_EQ(pcv::dos::RunDosProgram("PROBE").exitCode, 0);
 }
 
+TEST_F(ProgramTest, Exec_RunsAChildWithItsTail) {
+  struct Case {
+    const char* path;
+    uint16_t error;  // 0: runs
+  };
+  std::vector<std::pair<uint16_t, uint16_t>> results;  // (carry ? AX : 0, 4Dh)
+  g_probe = [&](DosProgramContext& ctx) {
+    for (Case c : {Case{"C:\\NB\\STAY.COM", 0}, Case{"C:\\NB\\NONE.EXE", 2}, Case{"STAY", 2}}) {
+      uint16_t seg = ctx.imageSegment();
+      uint8_t* img = ctx.at(seg, 0, 0x100);
+      std::memset(img, 0, 0x100);
+      std::strcpy(reinterpret_cast<char*>(img), c.path);
+      const char tail[] = "\x06 /L 12\r";
+      std::memcpy(img + 0x80, tail, sizeof tail);
+      // Parameter block at 40h: environment 0 (the parent's), tail at seg:80h.
+      img[0x42] = 0x80;
+      img[0x44] = static_cast<uint8_t>(seg);
+      img[0x45] = static_cast<uint8_t>(seg >> 8);
+      RealModeRegs r = ctx.int21(Regs(0x4B00, 0x40, 0, seg, seg));
+      EXPECT_EQ(r.carry(), c.error != 0) << c.path;
+      RealModeRegs rc = ctx.int21(Regs(0x4D00));
+      results.emplace_back(r.carry() ? r.ax() : 0, rc.ax());
+    }
+    return 0;
+  };
+  auto r = pcv::dos::RunDosProgram("PROBE");
+  ASSERT_TRUE(r.ran);
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0], std::make_pair(uint16_t(0), uint16_t(0x0300)));  // stayed resident
+  EXPECT_EQ(results[1].first, 2);
+  EXPECT_EQ(results[2].first, 2);  // EXEC looks only where the name says, not along PATH
+  EXPECT_EQ(r.output.find("stay /L 12\r\n"), 0u) << r.output;
+}
+
 TEST_F(ProgramTest, BootPhase_RunsConfigSysAutoexecAndWinstart) {
   writeFile("C:\\CONFIG.SYS",
             "FILES=30\r\nDEVICE=C:\\NB\\STAY.COM /D\r\nDEVICEHIGH SIZE=100 C:\\NB\\STAY.COM /H\r\n"
