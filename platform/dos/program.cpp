@@ -234,6 +234,10 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
     } catch (const GeneralProtectionFault& f) {
       pc.report(shortName + ": " + f.what());
       end = DosTerminate{0xFF, false, 0};
+    } catch (...) {
+      // Its task is being ended under it: the memory still goes back.
+      FreeBlocksOf(psp);
+      throw;
     }
   }
 
@@ -259,8 +263,8 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
     if (keep < have) {
       Mcb().resize(psp, keep);
       DropRealModeEntriesIn(win16::RealToLinear(psp, 0) + uint32_t(keep) * 16, uint32_t(have - keep) * 16);
-    } else if (keep > have && !Mcb().resize(psp, keep)) {
-      keep = have;
+    } else if (keep > have) {
+      Mcb().resize(psp, keep);  // grows where the memory after it is free
     }
     d.residents[psp] = Resident{shortName, running.hooks};
     return result;
