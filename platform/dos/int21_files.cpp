@@ -1,0 +1,233 @@
+// INT 21h file and directory functions over the DOS file services.
+//
+// Registers carry real-mode segment:offset pointers (the DPMI 0300h record
+// and DOS programs); a failed call sets the carry flag with the DOS error in
+// AX, a successful one clears it.
+#include <cstring>
+#include <string>
+
+#include "platform/dos/drives.h"
+#include "platform/dos/dta.h"
+#include "platform/dos/errors.h"
+#include "platform/dos/files.h"
+#include "platform/dos/interrupts.h"
+#include "platform/pc/pc.h"
+
+namespace pcv::dos {
+
+namespace {
+
+uint32_t Linear(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
+
+// The bytes from seg:off to the end of the segment, at most `len`.
+uint8_t* Bytes(uint16_t seg, uint16_t off, uint32_t len) {
+  return Pc::current().memory().host(Linear(seg, off), len);
+}
+
+// An ASCIIZ name at seg:off; DOS looks at no more than 128 bytes.
+std::string Name(uint16_t seg, uint16_t off) {
+  auto& mem = Pc::current().memory();
+  std::string s;
+  for (uint32_t a = Linear(seg, off); s.size() < 128; ++a) {
+    uint8_t* p = mem.host(a, 1);
+    if (!p || !*p) break;
+    s.push_back(static_cast<char>(*p));
+  }
+  return s;
+}
+
+void Ok(RealModeRegs& r) { r.setCarry(false); }
+void Fail(RealModeRegs& r, uint16_t err) {
+  r.setAx(err);
+  r.setCarry(true);
+}
+void Done(RealModeRegs& r, bool ok, uint16_t err) { ok ? Ok(r) : Fail(r, err); }
+
+void OpenResult(RealModeRegs& r, int h, uint16_t err) {
+  if (h < 0) return Fail(r, err);
+  r.setAx(static_cast<uint16_t>(h));
+  Ok(r);
+}
+
+void Ioctl(RealModeRegs& r) {
+  uint16_t err = kErrNone;
+  uint8_t sub = r.al();
+  if (sub == 0x08 || sub == 0x09) {
+    int drive = (r.ebx & 0xFF) == 0 ? CurrentDrive() : int(r.ebx & 0xFF) - 1;
+    if (!DriveExists(drive)) return Fail(r, kErrInvalidDrive);
+    if (sub == 0x08) r.setAx(DriveFixed(drive) ? 1 : 0);
+    else r.setDx(0);  // a local drive
+    return Ok(r);
+  }
+  auto f = FileOfHandle(r.bx());
+  if (!f) return Fail(r, kErrInvalidHandle);
+  switch (sub) {
+    case 0x00:
+      r.setDx(f->deviceInfo());
+      r.setAx(f->deviceInfo());
+      return Ok(r);
+    case 0x01:
+      return Done(r, f->setDeviceInfo(r.dx(), &err), err);
+    case 0x02:
+    case 0x03: {
+      uint32_t room = 0x10000u - r.dx();
+      uint8_t* buf = Bytes(r.ds, r.dx(), room);
+      if (!buf) return Fail(r, kErrInvalidData);
+      int32_t n = sub == 0x02 ? f->ioctlRead(buf, room, r.cx(), &err)
+                              : f->ioctlWrite(buf, room, r.cx(), &err);
+      if (n < 0) return Fail(r, err);
+      r.setAx(static_cast<uint16_t>(n));
+      return Ok(r);
+    }
+    case 0x06:
+      r.setAl(f->inputStatus());
+      return Ok(r);
+    case 0x07:
+      r.setAl(f->outputStatus());
+      return Ok(r);
+    case 0x0A:
+      r.setDx(0);
+      return Ok(r);
+    default:
+      return Fail(r, kErrInvalidFunction);
+  }
+}
+
+void Register(Pc&) {
+  RegisterInt21(0x0E, [](RealModeRegs& r) {
+    SetCurrentDrive(r.dx() & 0xFF);  // an unknown drive leaves the current one
+    r.setAl(kLastDrive);
+  });
+  RegisterInt21(0x19, [](RealModeRegs& r) { r.setAl(static_cast<uint8_t>(CurrentDrive())); });
+  RegisterInt21(0x36, [](RealModeRegs& r) {
+    int dl = r.dx() & 0xFF;
+    auto s = DiskFreeSpace(dl == 0 ? CurrentDrive() : dl - 1);
+    if (!s) {
+      r.setAx(0xFFFF);
+      return;
+    }
+    r.setAx(s->sectorsPerCluster);
+    r.setBx(s->availableClusters);
+    r.setCx(s->bytesPerSector);
+    r.setDx(s->totalClusters);
+  });
+  RegisterInt21(0x39, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, MakeDirectory(Name(r.ds, r.dx()), &err), err);
+  });
+  RegisterInt21(0x3A, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, RemoveDirectory(Name(r.ds, r.dx()), &err), err);
+  });
+  RegisterInt21(0x3B, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, ChangeDirectory(Name(r.ds, r.dx()), &err), err);
+  });
+  RegisterInt21(0x3C, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    OpenResult(r, Create(Name(r.ds, r.dx()), static_cast<uint8_t>(r.cx()), false, &err), err);
+  });
+  RegisterInt21(0x5B, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    OpenResult(r, Create(Name(r.ds, r.dx()), static_cast<uint8_t>(r.cx()), true, &err), err);
+  });
+  RegisterInt21(0x3D, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    OpenResult(r, Open(Name(r.ds, r.dx()), r.al(), &err), err);
+  });
+  RegisterInt21(0x3E, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, Close(r.bx(), &err), err);
+  });
+  for (uint8_t fn : {uint8_t(0x3F), uint8_t(0x40)}) {
+    RegisterInt21(fn, [fn](RealModeRegs& r) {
+      uint16_t err = kErrNone;
+      uint8_t* buf = Bytes(r.ds, r.dx(), r.cx());
+      if (!buf) return Fail(r, kErrInvalidData);
+      int32_t n = fn == 0x3F ? Read(r.bx(), buf, r.cx(), &err) : Write(r.bx(), buf, r.cx(), &err);
+      if (n < 0) return Fail(r, err);
+      r.setAx(static_cast<uint16_t>(n));
+      Ok(r);
+    });
+  }
+  RegisterInt21(0x41, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, Delete(Name(r.ds, r.dx()), &err), err);
+  });
+  RegisterInt21(0x42, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    auto offset = static_cast<int32_t>((uint32_t(r.cx()) << 16) | r.dx());
+    int64_t pos = Seek(r.bx(), offset, r.al(), &err);
+    if (pos < 0) return Fail(r, err);
+    r.setAx(static_cast<uint16_t>(pos));
+    r.setDx(static_cast<uint16_t>(pos >> 16));
+    Ok(r);
+  });
+  RegisterInt21(0x43, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    std::string name = Name(r.ds, r.dx());
+    if (r.al() == 0) {
+      uint8_t a = 0;
+      if (!GetAttributes(name, &a, &err)) return Fail(r, err);
+      r.setCx(a);
+      return Ok(r);
+    }
+    if (r.al() == 1) return Done(r, SetAttributes(name, static_cast<uint8_t>(r.cx()), &err), err);
+    Fail(r, kErrInvalidFunction);
+  });
+  RegisterInt21(0x44, Ioctl);
+  RegisterInt21(0x45, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    OpenResult(r, DuplicateHandle(r.bx(), &err), err);
+  });
+  RegisterInt21(0x47, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    std::string cwd;
+    if (!GetCurrentDirectoryOf(r.dx() & 0xFF, &cwd, &err)) return Fail(r, err);
+    uint8_t* buf = Bytes(r.ds, r.si(), 64);
+    if (!buf) return Fail(r, kErrInvalidData);
+    std::memset(buf, 0, 64);
+    std::memcpy(buf, cwd.data(), std::min<size_t>(cwd.size(), 63));
+    r.setAx(0x0100);  // DOS leaves 0100h in AX
+    Ok(r);
+  });
+  RegisterInt21(0x4E, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    uint8_t* rec = Pc::current().memory().host(DtaLinear(), dta::kRecordSize);
+    if (!rec) return Fail(r, kErrInvalidData);
+    Done(r, FindFirst(Name(r.ds, r.dx()), static_cast<uint8_t>(r.cx()), rec, &err), err);
+  });
+  RegisterInt21(0x4F, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    uint8_t* rec = Pc::current().memory().host(DtaLinear(), dta::kRecordSize);
+    if (!rec) return Fail(r, kErrInvalidData);
+    Done(r, FindNext(rec, &err), err);
+  });
+  RegisterInt21(0x56, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, Rename(Name(r.ds, r.dx()), Name(r.es, r.di()), &err), err);
+  });
+  RegisterInt21(0x57, [](RealModeRegs& r) {
+    auto f = FileOfHandle(r.bx());
+    if (!f) return Fail(r, kErrInvalidHandle);
+    uint16_t t = 0, d = 0;
+    if (r.al() != 0 || !f->fileTime(&t, &d)) return Fail(r, kErrInvalidFunction);
+    r.setCx(t);
+    r.setDx(d);
+    Ok(r);
+  });
+  RegisterInt21(0x67, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, SetHandleCount(r.bx(), &err), err);
+  });
+  RegisterInt21(0x68, [](RealModeRegs& r) {
+    uint16_t err = kErrNone;
+    Done(r, Commit(r.bx(), &err), err);
+  });
+}
+
+PcInit init(100, Register);
+
+}  // namespace
+
+}  // namespace pcv::dos
