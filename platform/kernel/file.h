@@ -2,6 +2,9 @@
 // Implemented with the DOS file layer; names are DOS names.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/kernel/types.h"
 
 namespace win16 {
@@ -52,3 +55,15 @@ BYTE GetTempDrive(char driveLetter);
 int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR out);
 
 }  // namespace win16
+
+namespace pcv::kernel {
+
+// The Windows 3.1 search order for a bare file name: the current directory,
+// the Windows directory, the system directory, the directory of the task's
+// program, then each directory of PATH.
+std::vector<std::string> FileSearchDirectories();
+// The full DOS path of the first file of that name along the search order,
+// or "" when there is none.
+std::string SearchFile(const std::string& name);
+
+}  // namespace pcv::kernel
