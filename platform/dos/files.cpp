@@ -342,6 +342,12 @@ int Open(const std::string& path, uint8_t mode, uint16_t* err) {
     *err = kErrWriteProtected;
     return -1;
   }
+  // The read-only attribute is the owner's write bit, which the host does
+  // not enforce for root: DOS's refusal is made here.
+  if (access != kOpenRead && !(st.st_mode & S_IWUSR)) {
+    *err = kErrAccessDenied;
+    return -1;
+  }
   static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   int fd = ::open(loc.host->c_str(), flags[access] | O_CLOEXEC);
   if (fd < 0) {

@@ -41,9 +41,10 @@ void Fail(RealModeRegs& r, uint16_t err) {
   r.setAx(err);
   r.setCarry(true);
 }
-void Done(RealModeRegs& r, bool ok, uint16_t err) { ok ? Ok(r) : Fail(r, err); }
+// `err` by reference: it is read after the call in the argument list has run.
+void Done(RealModeRegs& r, bool ok, const uint16_t& err) { ok ? Ok(r) : Fail(r, err); }
 
-void OpenResult(RealModeRegs& r, int h, uint16_t err) {
+void OpenResult(RealModeRegs& r, int h, const uint16_t& err) {
   if (h < 0) return Fail(r, err);
   r.setAx(static_cast<uint16_t>(h));
   Ok(r);
