@@ -341,16 +341,16 @@ int stat(const char* path, Stat* out) {
   if (!dos::StatPath(path, &e, &err)) return FailDos(err);
   std::string full = dos::FullPath(path);
   std::memset(out, 0, sizeof *out);
-  out->st_dev = out->st_rdev = static_cast<int16_t>(full[0] - 'A');
-  out->st_nlink = 1;
+  out->dev = out->rdev = static_cast<int16_t>(full[0] - 'A');
+  out->nlink = 1;
   bool device = !dos::DeviceOf(full).empty();
   uint16_t mode = device ? kS_IFCHR : (e.attributes & dos::kAttrDirectory) ? kS_IFDIR : kS_IFREG;
   mode |= kS_IREAD;
   if (!(e.attributes & dos::kAttrReadOnly)) mode |= kS_IWRITE;
   auto ext = e.name.substr(e.name.find('.') == std::string::npos ? e.name.size() : e.name.find('.'));
   if ((mode & kS_IFDIR) || ext == ".EXE" || ext == ".COM" || ext == ".BAT") mode |= kS_IEXEC;
-  out->st_mode = mode;
-  out->st_size = static_cast<int32_t>(e.size);
+  out->mode = mode;
+  out->size = static_cast<int32_t>(e.size);
   if (e.date) {
     struct tm tm {};
     tm.tm_year = (e.date >> 9) + 80;
@@ -360,7 +360,7 @@ int stat(const char* path, Stat* out) {
     tm.tm_min = (e.time >> 5) & 63;
     tm.tm_sec = (e.time & 31) * 2;
     tm.tm_isdst = -1;
-    out->st_mtime = static_cast<int32_t>(mktime(&tm));
+    out->mtime = static_cast<int32_t>(mktime(&tm));
   }
   return 0;
 }

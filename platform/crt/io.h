@@ -82,13 +82,15 @@ char* getcwd(char* buf, int size);
 int _getdrive();        // 1 = A
 int _chdrive(int drive);  // 1 = A; 0 or -1
 
+// struct stat of the run-time; the fields lose their st_ prefix, which the
+// host's <sys/stat.h> takes for macros.
 struct Stat {
-  int16_t st_dev;   // drive number, 0 = A
-  uint16_t st_mode;
-  int16_t st_nlink;
-  int32_t st_size;
-  int32_t st_mtime;  // seconds since 1970, local time as DOS keeps it
-  int16_t st_rdev;
+  int16_t dev;  // drive number, 0 = A
+  uint16_t mode;
+  int16_t nlink;
+  int32_t size;
+  int32_t mtime;  // seconds since 1970, local time as DOS keeps it
+  int16_t rdev;
 };
 int stat(const char* path, Stat* out);
 
