@@ -8,6 +8,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/environment.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/local_heap.h"
@@ -98,30 +99,8 @@ std::string FindModuleFile(std::string name, const char* defaultExt, int* err) {
     *err = dos::HostPathOf(dir) ? 2 : 3;
     return {};
   }
-  Pc& pc = Pc::current();
-  std::vector<std::string> dirs;
-  dirs.push_back(dos::FullPath("."));
-  dirs.push_back(pc.config().windowsDir);
-  dirs.push_back(pc.config().systemDir);
-  if (Instance* i = CurrentInstance(); i && i->module) {
-    dirs.push_back(dos::SplitPath(i->module->path).first);
-  }
-  if (auto path = dos::GetEnv("PATH")) {
-    std::string cur;
-    for (size_t k = 0; k <= path->size(); ++k) {
-      if (k == path->size() || (*path)[k] == ';') {
-        if (!cur.empty()) dirs.push_back(cur);
-        cur.clear();
-      } else {
-        cur.push_back((*path)[k]);
-      }
-    }
-  }
-  for (auto& d : dirs) {
-    if (d.empty()) continue;
-    std::string full = dos::FullPath(d + (d.back() == '\\' ? "" : "\\") + name);
-    if (!full.empty() && IsFile(full)) return full;
-  }
+  std::string found = SearchFile(name);
+  if (!found.empty()) return found;
   *err = 2;
   return {};
 }
