@@ -535,18 +535,9 @@ bool Rename(const std::string& from, const std::string& to, uint16_t* err) {
 }
 
 bool GetAttributes(const std::string& path, uint8_t* attributes, uint16_t* err) {
-  Located loc;
-  if (!Locate(path, &loc, err)) return false;
-  if (!loc.device.empty()) {
-    *attributes = 0;
-    return true;
-  }
-  struct stat st {};
-  if (!StatHost(*loc.host, &st)) {
-    *err = kErrFileNotFound;
-    return false;
-  }
-  *attributes = HostAttributes(*loc.host, st);
+  DirEntry e;
+  if (!StatPath(path, &e, err)) return false;
+  *attributes = e.attributes;
   return true;
 }
 
