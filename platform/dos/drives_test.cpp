@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
@@ -246,6 +247,65 @@ TEST_F(DrivesTest, CurrentDirectory_IsPerTaskAndPerDrive) {
   run();
   EXPECT_EQ(seenA, "C:\\ONE\\X D:\\DDIR\\X");
   EXPECT_EQ(seenB, "D:\\X");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DrivesTest, Open_SharingModesBetweenOpens) {
+  writeFile("C:\\SHARED.LOG", "s");
+  constexpr uint8_t R = kOpenRead, W = kOpenWrite, RW = kOpenReadWrite;
+  constexpr uint8_t Compat = 0x00, DenyAll = 0x10, DenyWrite = 0x20, DenyRead = 0x30, DenyNone = 0x40;
+  struct Case {
+    uint8_t first, second;
+    bool ok;
+  } cases[] = {
+      {R | Compat, RW | Compat, true},         {R | DenyAll, R | DenyNone, false},
+      {R | DenyNone, RW | DenyAll, false},     {R | DenyWrite, R | DenyNone, true},
+      {R | DenyWrite, W | DenyNone, false},    {RW | DenyNone, R | DenyWrite, false},
+      {R | DenyRead, W | DenyNone, true},      {R | DenyRead, R | DenyNone, false},
+      {RW | DenyNone, RW | DenyNone, true},
+  };
+  for (auto& c : cases) {
+    uint16_t err = 0;
+    int a = Open("C:\\SHARED.LOG", c.first, &err);
+    ASSERT_GE(a, 0);
+    int b = Open("C:\\shared.log", c.second, &err);
+    EXPECT_EQ(b >= 0, c.ok) << std::hex << int(c.first) << " then " << int(c.second);
+    if (b < 0) {
+      EXPECT_EQ(err, kErrSharingViolation);
+    } else {
+      Close(b, &err);
+    }
+    Close(a, &err);
+  }
+  // Once closed, the file is free again.
+  uint16_t err = 0;
+  int a = Open("C:\\SHARED.LOG", R | DenyAll, &err);
+  EXPECT_LT(Create("C:\\SHARED.LOG", 0, false, &err), 0);
+  EXPECT_EQ(err, kErrSharingViolation);
+  Close(a, &err);
+  int b = Create("C:\\SHARED.LOG", 0, false, &err);
+  EXPECT_GE(b, 0);
+  Close(b, &err);
+}
+
+TEST_F(DrivesTest, DriveLetter_CanBeRepointedWhileRunning) {
+  auto disk1 = root_ / "DISK1", disk2 = root_ / "DISK2";
+  std::filesystem::create_directories(disk1);
+  std::filesystem::create_directories(disk2);
+  std::ofstream(disk1 / "SETUP.INF") << "1";
+  std::ofstream(disk2 / "DATA2.CAB") << "2";
+  uint16_t err = 0;
+  EXPECT_LT(Open("A:\\SETUP.INF", kOpenRead, &err), 0);  // no A: yet
+  pc().config().drives['A'] = disk1;
+  uint8_t attr;
+  EXPECT_TRUE(GetAttributes("A:\\SETUP.INF", &attr, &err));
+  EXPECT_FALSE(DriveFixed(0));
+  pc().config().drives['A'] = disk2;  // the disk is swapped
+  EXPECT_FALSE(GetAttributes("A:\\SETUP.INF", &attr, &err));
+  EXPECT_TRUE(GetAttributes("A:\\DATA2.CAB", &attr, &err));
 }
 
 }  // namespace

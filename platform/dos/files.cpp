@@ -171,6 +171,39 @@ class HostFile : public DosFile {
   bool written_ = false;
 };
 
+// SHARE's checks between the opens of one file anywhere on the PC.  The
+// sharing mode is bits 4-6 of the open mode: 0 compatibility (taken here as
+// deny none), 1 deny all, 2 deny write, 3 deny read, 4 deny none.
+struct ShareTable {
+  std::map<std::pair<dev_t, ino_t>, std::vector<std::weak_ptr<DosFile>>> opens;
+};
+
+bool Denies(uint8_t mode, uint8_t otherAccess) {
+  switch ((mode >> 4) & 7) {
+    case 1: return true;
+    case 2: return otherAccess != kOpenRead;
+    case 3: return otherAccess != kOpenWrite;
+    default: return false;
+  }
+}
+
+bool SharingAllows(const struct stat& st, uint8_t mode, uint16_t* err) {
+  auto& list = Pc::current().state<ShareTable>().opens[{st.st_dev, st.st_ino}];
+  list.erase(std::remove_if(list.begin(), list.end(), [](auto& w) { return w.expired(); }), list.end());
+  for (auto& w : list) {
+    auto other = w.lock();
+    if (Denies(other->openMode, mode & 7) || Denies(mode, other->openMode & 7)) {
+      *err = kErrSharingViolation;
+      return false;
+    }
+  }
+  return true;
+}
+
+void RegisterOpen(const struct stat& st, const std::shared_ptr<DosFile>& f) {
+  Pc::current().state<ShareTable>().opens[{st.st_dev, st.st_ino}].push_back(f);
+}
+
 struct HandleTable {
   std::vector<std::shared_ptr<DosFile>> slots;
   HandleTable() {
@@ -348,6 +381,7 @@ int Open(const std::string& path, uint8_t mode, uint16_t* err) {
     *err = kErrAccessDenied;
     return -1;
   }
+  if (!SharingAllows(st, mode, err)) return -1;
   static const int flags[] = {O_RDONLY, O_WRONLY, O_RDWR};
   int fd = ::open(loc.host->c_str(), flags[access] | O_CLOEXEC);
   if (fd < 0) {
@@ -357,6 +391,7 @@ int Open(const std::string& path, uint8_t mode, uint16_t* err) {
   auto f = std::make_shared<HostFile>(fd, DriveOf(loc.full));
   f->name = loc.full;
   f->openMode = mode;
+  RegisterOpen(st, f);
   return AllocateHandle(std::move(f), err);
 }
 
@@ -392,6 +427,7 @@ int Create(const std::string& path, uint8_t attributes, bool exclusive, uint16_t
       *err = kErrAccessDenied;
       return -1;
     }
+    if (!SharingAllows(st, kOpenReadWrite, err)) return -1;
   }
   int fd = ::open(host->c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | (exclusive ? O_EXCL : 0),
                   0666);
@@ -407,8 +443,8 @@ int Create(const std::string& path, uint8_t attributes, bool exclusive, uint16_t
   auto f = std::make_shared<HostFile>(fd, drive);
   f->name = full;
   f->openMode = kOpenReadWrite;
-  int h = AllocateHandle(std::move(f), err);
-  return h;
+  if (::fstat(fd, &st) == 0) RegisterOpen(st, f);
+  return AllocateHandle(std::move(f), err);
 }
 
 int32_t Read(int handle, void* buf, uint32_t count, uint16_t* err) {
