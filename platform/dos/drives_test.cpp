@@ -309,3 +309,20 @@ TEST_F(DrivesTest, DriveLetter_CanBeRepointedWhileRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DrivesTest, TaskExit_ClosesItsFiles) {
+  writeFile("C:\\LOCKED.DAT", "x");
+  spawn("holder", [] {
+    uint16_t err = 0;
+    EXPECT_GE(Open("C:\\LOCKED.DAT", kOpenReadWrite | 0x10, &err), 0);  // deny all, never closed
+  });
+  run();
+  uint16_t err = 0;
+  int h = Open("C:\\LOCKED.DAT", kOpenReadWrite | 0x10, &err);
+  EXPECT_GE(h, 0) << err;
+  Close(h, &err);
+}
+
+}  // namespace

@@ -225,6 +225,15 @@ struct HostHandles {
   HandleTable table;
 };
 
+// DOS closes a program's files when it ends; so the task's table goes at
+// once, not when the scheduler gets round to dropping the task.
+void CloseAtExit(Pc& pc) {
+  pc.scheduler().onTaskExit([](Task& t) {
+    if (auto* table = t.find_state<HandleTable>()) table->slots.clear();
+  });
+}
+PcInit closeAtExit(100, CloseAtExit);
+
 HandleTable& Handles() {
   Pc& pc = Pc::current();
   if (Task* t = pc.currentTask()) return t->state_of<HandleTable>();
