@@ -116,6 +116,12 @@ TEST_F(DrivesTest, HostPathOf_MatchesCaseBlindAndHidesLongHostNames) {
 
 TEST_F(DrivesTest, DeviceNames_NeverReachTheHost) {
   std::filesystem::create_directories(hostPath("C:\\DIR"));
+  auto tree = [&] {
+    std::string all;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root_)) all += e.path().string() + "\n";
+    return all;
+  };
+  const std::string before = tree();
   const char* names[] = {"NUL",      "nul.txt", "C:\\DIR\\NUL.TXT", "CON", "COM1", "com4.log",
                          "LPT1",     "PRN",     "AUX",              "C:\\DEV\\NUL", "COM1:",
                          "lpt3.dat"};
@@ -131,10 +137,8 @@ TEST_F(DrivesTest, DeviceNames_NeverReachTheHost) {
     uint8_t attr = 0xFF;
     EXPECT_TRUE(GetAttributes(n, &attr, &err)) << n;
   }
-  // Nothing was made on the host: the folders hold what the fixture made.
-  for (auto& e : std::filesystem::recursive_directory_iterator(root_)) {
-    EXPECT_TRUE(e.is_directory()) << e.path();
-  }
+  // Nothing was made on the host.
+  EXPECT_EQ(tree(), before);
   uint16_t err = 0;
   EXPECT_FALSE(Delete("C:\\DIR\\NUL", &err));
   EXPECT_EQ(err, kErrAccessDenied);
