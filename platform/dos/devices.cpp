@@ -109,7 +109,7 @@ std::shared_ptr<DosFile> OpenDevice(const std::string& name, uint8_t mode, uint1
   return f;
 }
 
-std::string& ConsoleOutput() { return Pc::current().state<Console>().output; }
+std::string& ConDeviceOutput() { return Pc::current().state<Console>().output; }
 
 void SetConsoleSink(std::function<void(std::string_view)> sink) {
   Pc::current().state<Console>().sink = std::move(sink);

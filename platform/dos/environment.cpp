@@ -110,7 +110,7 @@ void SetEnv(const std::string& name, const std::string& value) { TaskEnvironment
 
 void UnsetEnv(const std::string& name) { TaskEnvironment().unset(name); }
 
-std::string EnvironmentBlock(const Environment& env, const std::string& program) {
+std::string BuildEnvironmentBlock(const Environment& env, const std::string& program) {
   std::string b;
   for (auto& [n, v] : env.list()) {
     b += n + "=" + v;

@@ -36,7 +36,7 @@ void UnsetEnv(const std::string& name);
 // The bytes of a DOS environment block: "NAME=value" strings each ended by
 // a NUL, one more NUL, then (when `program` is given) the word 0001h and
 // the program's full path with its NUL, as DOS 3+ lays it out.
-std::string EnvironmentBlock(const Environment& env, const std::string& program = "");
+std::string BuildEnvironmentBlock(const Environment& env, const std::string& program = "");
 
 // Applies one batch-file line when it is a SET or PATH command; false for
 // any other line.  "SET NAME=value", "SET NAME=" (removes), "PATH dirs",

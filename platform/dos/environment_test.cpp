@@ -71,7 +71,7 @@ TEST_F(EnvironmentPcTest, MasterEnvironment_FromSettingsAndAutoexec) {
   EXPECT_EQ(env.vars.at("TEMP"), "C:\\TEMP");
   EXPECT_EQ(env.vars.at("FINWT2"), "300");
   EXPECT_EQ(env.vars.at("EMPTY"), "");
-  std::string block = EnvironmentBlock(env, "C:\\NET\\NBBWTCP.EXE");
+  std::string block = BuildEnvironmentBlock(env, "C:\\NET\\NBBWTCP.EXE");
   using namespace std::string_literals;
   EXPECT_EQ(block, "COMSPEC=C:\\COMMAND.COM\0EMPTY=\0FINWT2=300\0PATH=C:\\NET;C:\\WINDOWS\0"
                    "TEMP=C:\\TEMP\0\0\x01\0C:\\NET\\NBBWTCP.EXE\0"s);

@@ -12,7 +12,6 @@
 #include <map>
 
 #include "platform/dos/drives.h"
-#include "platform/dos/dta.h"
 #include "platform/dos/errors.h"
 #include "platform/pc/pc.h"
 
@@ -284,14 +283,14 @@ struct SearchTable {
 constexpr size_t kMaxSearches = 128;
 
 void PutEntry(uint8_t* rec, const DirEntry& e) {
-  rec[dta::kAttr] = e.attributes;
-  rec[dta::kTime] = uint8_t(e.time);
-  rec[dta::kTime + 1] = uint8_t(e.time >> 8);
-  rec[dta::kDate] = uint8_t(e.date);
-  rec[dta::kDate + 1] = uint8_t(e.date >> 8);
-  for (int i = 0; i < 4; ++i) rec[dta::kSize + i] = uint8_t(e.size >> (8 * i));
-  std::memset(rec + dta::kName, 0, 13);
-  std::memcpy(rec + dta::kName, e.name.data(), std::min<size_t>(e.name.size(), 12));
+  rec[findrec::kAttr] = e.attributes;
+  rec[findrec::kTime] = uint8_t(e.time);
+  rec[findrec::kTime + 1] = uint8_t(e.time >> 8);
+  rec[findrec::kDate] = uint8_t(e.date);
+  rec[findrec::kDate + 1] = uint8_t(e.date >> 8);
+  for (int i = 0; i < 4; ++i) rec[findrec::kSize + i] = uint8_t(e.size >> (8 * i));
+  std::memset(rec + findrec::kName, 0, 13);
+  std::memcpy(rec + findrec::kName, e.name.data(), std::min<size_t>(e.name.size(), 12));
 }
 
 uint32_t Read32(const uint8_t* p) {
@@ -711,11 +710,11 @@ bool FindFirst(const std::string& pattern, uint8_t attributes, uint8_t* rec, uin
     *err = kErrPathNotFound;
     return false;
   }
-  std::memset(rec, 0, dta::kRecordSize);
-  rec[dta::kDrive] = static_cast<uint8_t>(DriveOf(full) + 1);
+  std::memset(rec, 0, findrec::kRecordSize);
+  rec[findrec::kDrive] = static_cast<uint8_t>(DriveOf(full) + 1);
   std::string fcb = FcbName(name.empty() ? "*.*" : name);
-  std::memcpy(rec + dta::kPattern, fcb.data(), 11);
-  rec[dta::kSearchAttr] = attributes;
+  std::memcpy(rec + findrec::kPattern, fcb.data(), 11);
+  rec[findrec::kSearchAttr] = attributes;
 
   Search s;
   // A volume-label search finds none: the drives have no labels.
@@ -764,24 +763,24 @@ bool FindFirst(const std::string& pattern, uint8_t attributes, uint8_t* rec, uin
   uint32_t id = s.id;
   PutEntry(rec, s.entries[0]);
   table.searches.emplace(id, std::move(s));
-  for (int i = 0; i < 4; ++i) rec[dta::kSearchId + i] = uint8_t(id >> (8 * i));
-  rec[dta::kIndex] = 1;
-  rec[dta::kIndex + 1] = 0;
+  for (int i = 0; i < 4; ++i) rec[findrec::kSearchId + i] = uint8_t(id >> (8 * i));
+  rec[findrec::kIndex] = 1;
+  rec[findrec::kIndex + 1] = 0;
   return true;
 }
 
 bool FindNext(uint8_t* rec, uint16_t* err) {
   auto& table = Pc::current().state<SearchTable>();
-  auto it = table.searches.find(Read32(rec + dta::kSearchId));
-  uint16_t index = static_cast<uint16_t>(rec[dta::kIndex] | (rec[dta::kIndex + 1] << 8));
+  auto it = table.searches.find(Read32(rec + findrec::kSearchId));
+  uint16_t index = static_cast<uint16_t>(rec[findrec::kIndex] | (rec[findrec::kIndex + 1] << 8));
   if (it == table.searches.end() || index >= it->second.entries.size()) {
     *err = kErrNoMoreFiles;
     return false;
   }
   PutEntry(rec, it->second.entries[index]);
   ++index;
-  rec[dta::kIndex] = uint8_t(index);
-  rec[dta::kIndex + 1] = uint8_t(index >> 8);
+  rec[findrec::kIndex] = uint8_t(index);
+  rec[findrec::kIndex + 1] = uint8_t(index >> 8);
   return true;
 }
 

@@ -69,7 +69,25 @@ struct DirEntry {
 };
 bool StatPath(const std::string& path, DirEntry* out, uint16_t* err);
 
-// --- Find first / next into a 43-byte find record (see dta.h) ---
+// --- Find first / next into a 43-byte find record (the DTA's, see dta.h) ---
+
+// The find record, byte for byte.  DOS keeps its search state in the first
+// 21 bytes; so do we: the drive, the FCB form of the name, the attributes,
+// the next entry's index and which directory listing it is.
+namespace findrec {
+constexpr uint32_t kDrive = 0x00;     // drive number, 1 = A
+constexpr uint32_t kPattern = 0x01;   // 11-byte FCB form of the search name
+constexpr uint32_t kSearchAttr = 0x0C;
+constexpr uint32_t kIndex = 0x0D;     // word: the next entry to look at
+constexpr uint32_t kSearchId = 0x0F;  // dword: which directory listing
+constexpr uint32_t kAttr = 0x15;
+constexpr uint32_t kTime = 0x16;
+constexpr uint32_t kDate = 0x18;
+constexpr uint32_t kSize = 0x1A;
+constexpr uint32_t kName = 0x1E;      // 13 bytes, NUL-terminated
+constexpr uint32_t kRecordSize = 0x2B;
+}  // namespace findrec
+
 // Host symbolic links to directories are skipped, so that walking a drive
 // never loops; "." and ".." come first in every directory but the root.
 bool FindFirst(const std::string& pattern, uint8_t attributes, uint8_t* record, uint16_t* err);

@@ -50,6 +50,12 @@ void OpenResult(RealModeRegs& r, int h, const uint16_t& err) {
   Ok(r);
 }
 
+// The find record in the DTA; nullptr when there is no DTA to write.
+uint8_t* FindRecord() {
+  uint32_t lin = CurrentDtaLinear();
+  return lin ? Pc::current().memory().host(lin, findrec::kRecordSize) : nullptr;
+}
+
 void Ioctl(RealModeRegs& r) {
   uint16_t err = kErrNone;
   uint8_t sub = r.al();
@@ -194,13 +200,13 @@ void Register(Pc&) {
   });
   RegisterInt21(0x4E, [](RealModeRegs& r) {
     uint16_t err = kErrNone;
-    uint8_t* rec = Pc::current().memory().host(DtaLinear(), dta::kRecordSize);
+    uint8_t* rec = FindRecord();
     if (!rec) return Fail(r, kErrInvalidData);
     Done(r, FindFirst(Name(r.ds, r.dx()), static_cast<uint8_t>(r.cx()), rec, &err), err);
   });
   RegisterInt21(0x4F, [](RealModeRegs& r) {
     uint16_t err = kErrNone;
-    uint8_t* rec = Pc::current().memory().host(DtaLinear(), dta::kRecordSize);
+    uint8_t* rec = FindRecord();
     if (!rec) return Fail(r, kErrInvalidData);
     Done(r, FindNext(rec, &err), err);
   });

@@ -137,14 +137,14 @@ TEST_F(Int21Test, FindFirstNext_WalksADirectoryThroughTheDta) {
   writeFile("C:\\SCRIPTS\\toolongname.xsc", "");  // no DOS name: unseen
   std::filesystem::create_directories(hostPath("C:\\SCRIPTS\\SUB.XSC"));
   std::filesystem::create_directory_symlink(hostPath("C:\\SCRIPTS"), hostPath("C:\\SCRIPTS\\LOOP"));
-  SetDta(lin(0x800), win16::MAKELP(seg_, 0x800));
+  SetDta(seg_, 0x800);
 
   auto names = [&](const char* pattern, uint16_t attr) {
     std::vector<std::string> out;
     auto r = call(0x4E, pattern);
     r.setCx(attr);
     for (run(r); !r.carry(); run(r)) {
-      out.push_back(reinterpret_cast<char*>(at(0x800 + dta::kName)));
+      out.push_back(reinterpret_cast<char*>(at(0x800 + findrec::kName)));
       r = call(0x4F);
     }
     EXPECT_EQ(r.ax(), out.empty() ? kErrFileNotFound : kErrNoMoreFiles) << pattern;
@@ -160,9 +160,9 @@ TEST_F(Int21Test, FindFirstNext_WalksADirectoryThroughTheDta) {
   auto r = call(0x4E, "C:\\SCRIPTS\\DEMO.XSC");
   run(r);
   ASSERT_FALSE(r.carry());
-  EXPECT_EQ(pc().memory().read32(lin(0x800 + dta::kSize)), 5u);
-  EXPECT_EQ(*at(0x800 + dta::kAttr), kAttrArchive);
-  EXPECT_NE(pc().memory().read16(lin(0x800 + dta::kDate)), 0);
+  EXPECT_EQ(pc().memory().read32(lin(0x800 + findrec::kSize)), 5u);
+  EXPECT_EQ(*at(0x800 + findrec::kAttr), kAttrArchive);
+  EXPECT_NE(pc().memory().read16(lin(0x800 + findrec::kDate)), 0);
 
   r = call(0x4E, "C:\\NODIR\\*.*");
   run(r);
@@ -380,7 +380,7 @@ TEST_F(Int21Test, RenameAndAttributes) {
   run(r);
   EXPECT_EQ(r.cx(), kAttrReadOnly | kAttrHidden);
   // A hidden file is found only when asked for; a read-only one resists.
-  uint8_t rec[dta::kRecordSize];
+  uint8_t rec[findrec::kRecordSize];
   uint16_t err = 0;
   EXPECT_FALSE(FindFirst("C:\\B.TXT", 0, rec, &err));
   EXPECT_TRUE(FindFirst("C:\\B.TXT", kAttrHidden, rec, &err));

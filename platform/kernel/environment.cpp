@@ -25,7 +25,7 @@ struct HostEnvBlock {
 FARPTR GetDOSEnvironment() {
   Pc& pc = Pc::current();
   EnvBlock& b = pc.currentTask() ? pc.currentTask()->state_of<EnvBlock>() : pc.state<HostEnvBlock>().block;
-  std::string bytes = dos::EnvironmentBlock(dos::TaskEnvironment());
+  std::string bytes = dos::BuildEnvironmentBlock(dos::TaskEnvironment());
   if (!b.handle || b.size < bytes.size()) {
     if (b.handle) GlobalFree(b.handle);
     // Room to grow a little before the block must move.
