@@ -161,16 +161,20 @@ bool ApplySetLine(Environment& env, const std::string& raw) {
   return false;
 }
 
-void LoadMasterEnvironment() {
-  Pc& pc = Pc::current();
+Environment ConfiguredEnvironment() {
   Environment env;
   env.set("COMSPEC", "C:\\COMMAND.COM");
   const std::string prefix = "env.";
-  for (auto& [k, v] : pc.config().settings) {
+  for (auto& [k, v] : Pc::current().config().settings) {
     if (k.size() > prefix.size() && k.compare(0, prefix.size(), prefix) == 0) {
       env.set(k.substr(prefix.size()), v);
     }
   }
+  return env;
+}
+
+void LoadMasterEnvironment() {
+  Environment env = ConfiguredEnvironment();
   if (DriveExists(2)) {
     if (auto host = HostPathOf("C:\\AUTOEXEC.BAT")) {
       std::ifstream in(*host, std::ios::binary);

@@ -42,6 +42,10 @@ std::string BuildEnvironmentBlock(const Environment& env, const std::string& pro
 // any other line.  "SET NAME=value", "SET NAME=" (removes), "PATH dirs",
 // "PATH=dirs", "PATH ;" (clears); a leading '@' is allowed.
 bool ApplySetLine(Environment& env, const std::string& line);
+// The environment before any batch file ran: COMSPEC and the configuration's
+// "env.<NAME>" settings.  A boot phase that runs AUTOEXEC.BAT line by line
+// starts from this, so that "SET PATH=X;%PATH%" is not applied twice.
+Environment ConfiguredEnvironment();
 // Remakes the master environment from the configuration and AUTOEXEC.BAT.
 void LoadMasterEnvironment();
 
