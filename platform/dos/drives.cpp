@@ -134,7 +134,10 @@ std::optional<std::string> DosName(std::string_view in, bool wildcards) {
     }
   }
   std::string out = Upper(std::string(base.substr(0, 8)));
-  if (!ext.empty()) out += "." + Upper(std::string(ext.substr(0, 3)));
+  if (!ext.empty()) {
+    out.push_back('.');
+    out += Upper(std::string(ext.substr(0, 3)));
+  }
   return out;
 }
 
