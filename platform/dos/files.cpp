@@ -349,6 +349,8 @@ bool SetHandleCount(int count, uint16_t* err) {
   return true;
 }
 
+int HandleCount() { return static_cast<int>(Handles().slots.size()); }
+
 int DuplicateHandle(int handle, uint16_t* err) {
   auto f = FileOfHandle(handle);
   if (!f) {

@@ -34,6 +34,7 @@ constexpr uint8_t kOpenReadWrite = 2;
 int AllocateHandle(std::shared_ptr<DosFile> file, uint16_t* err);
 std::shared_ptr<DosFile> FileOfHandle(int handle);
 bool SetHandleCount(int count, uint16_t* err);  // INT 21h 67h
+int HandleCount();
 int DuplicateHandle(int handle, uint16_t* err);  // INT 21h 45h
 
 // --- Files (the path is any DOS path; a device name opens the device) ---

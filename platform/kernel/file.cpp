@@ -2,6 +2,7 @@
 // DOS handles, as in Windows 3.1.
 #include "platform/kernel/file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -171,6 +172,13 @@ HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style) {
   }
   if (style & OF_EXIST) dos::Close(h, &err);
   return static_cast<HFILE>(h);
+}
+
+UINT SetHandleCount(UINT count) {
+  uint16_t err = 0;
+  // A table that cannot shrink (its top handles are open) stays as it is.
+  dos::SetHandleCount(std::min<UINT>(count, 255), &err);
+  return static_cast<UINT>(dos::HandleCount());
 }
 
 BYTE GetTempDrive(char) {

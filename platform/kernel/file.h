@@ -51,6 +51,9 @@ UINT _lwrite(HFILE h, const void* buf, UINT count);
 LONG _llseek(HFILE h, LONG offset, int origin);
 HFILE _lclose(HFILE h);
 HFILE OpenFile(LPCSTR path, OFSTRUCT* of, UINT style);
+// The task's handle table holds 20 handles until this enlarges it (at most
+// 255); the result is the number it now holds.
+UINT SetHandleCount(UINT count);
 BYTE GetTempDrive(char driveLetter);
 int GetTempFileName(BYTE drive, LPCSTR prefix, UINT unique, LPSTR out);
 

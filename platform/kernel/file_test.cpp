@@ -140,6 +140,19 @@ TEST_F(FileTest, LowLevelCalls_ReadWriteSeekTruncate) {
   EXPECT_EQ(_lopen("C:\\NONE.BIN", READ), HFILE_ERROR);
 }
 
+TEST_F(FileTest, SetHandleCount_EnlargesTheTable) {
+  writeFile("C:\\F.TXT", "f");
+  spawn("many", [] {
+    EXPECT_EQ(SetHandleCount(40), 40);
+    EXPECT_EQ(SetHandleCount(1000), 255);
+    int opened = 0;
+    while (_lopen("C:\\F.TXT", READ) != HFILE_ERROR) ++opened;
+    EXPECT_EQ(opened, 250);
+    EXPECT_EQ(SetHandleCount(20), 255);  // its top handles are open
+  });
+  run();
+}
+
 TEST_F(FileTest, GetTempFileName_NamesAndMakesTheFile) {
   std::filesystem::create_directories(hostPath("C:\\TEMP"));
   pcv::dos::MasterEnvironment().set("TEMP", "C:\\TEMP");
