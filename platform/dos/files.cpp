@@ -113,7 +113,6 @@ class HostFile : public DosFile {
       // Disk full: DOS writes what fits and reports the shorter count.
       int64_t fits = std::max<int64_t>(0, int64_t(st.st_size) + room - pos);
       count = static_cast<uint32_t>(std::min<int64_t>(fits, count));
-      growth = std::max<int64_t>(0, int64_t(pos) + count - st.st_size);
       if (count == 0) return 0;
     }
     ssize_t n = ::write(fd_, buf, count);
@@ -122,7 +121,7 @@ class HostFile : public DosFile {
       *err = ErrorOfErrno(errno);
       return -1;
     }
-    AdjustFreeBytes(drive_, -std::min<int64_t>(growth, std::max<int64_t>(0, int64_t(pos) + n - st.st_size)));
+    AdjustFreeBytes(drive_, -std::max<int64_t>(0, int64_t(pos) + n - st.st_size));
     return static_cast<int32_t>(n);
   }
 
