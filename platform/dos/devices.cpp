@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/dos/errors.h"
+#include "platform/dos/program.h"
 #include "platform/pc/pc.h"
 
 namespace pcv::dos {
@@ -16,11 +17,6 @@ std::string Upper(std::string_view s) {
   for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
-
-struct Console {
-  std::string output;
-  std::function<void(std::string_view)> sink;
-};
 
 // NUL: reads end at once, writes vanish.  COMn, LPTn, AUX and PRN act the
 // same until a stand-in installs a device of that name (a port with nothing
@@ -38,15 +34,13 @@ class NullDevice : public DosFile {
   uint16_t bits_;
 };
 
-// CON: output is captured; there is no keyboard, so input ends at once.
+// CON: output goes to DOS's console capture, as INT 21h 40h on handles 1
+// and 2 does; there is no keyboard, so input ends at once.
 class ConsoleDevice : public DosFile {
  public:
   int32_t read(uint8_t*, uint32_t, uint16_t*) override { return 0; }
   int32_t write(const uint8_t* buf, uint32_t count, uint16_t*) override {
-    auto& c = Pc::current().state<Console>();
-    std::string_view text(reinterpret_cast<const char*>(buf), count);
-    c.output.append(text);
-    if (c.sink) c.sink(text);
+    ConsoleWrite(std::string_view(reinterpret_cast<const char*>(buf), count));
     return static_cast<int32_t>(count);
   }
   uint16_t deviceInfo() const override {
@@ -107,12 +101,6 @@ std::shared_ptr<DosFile> OpenDevice(const std::string& name, uint8_t mode, uint1
     f->openMode = mode;
   }
   return f;
-}
-
-std::string& ConDeviceOutput() { return Pc::current().state<Console>().output; }
-
-void SetConsoleSink(std::function<void(std::string_view)> sink) {
-  Pc::current().state<Console>().sink = std::move(sink);
 }
 
 }  // namespace pcv::dos

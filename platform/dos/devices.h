@@ -76,10 +76,4 @@ void RemoveDevice(const std::string& name);
 const DeviceOpener* FindDevice(std::string_view name);
 std::shared_ptr<DosFile> OpenDevice(const std::string& name, uint8_t mode, uint16_t* err);
 
-// What is written to the CON device through the file layer, kept per PC;
-// a sink, when set, sees each write as it happens (DOS's console capture
-// hooks in here to see CON writes that do not pass its own INT 21h 40h).
-std::string& ConDeviceOutput();
-void SetConsoleSink(std::function<void(std::string_view)> sink);
-
 }  // namespace pcv::dos

@@ -7,6 +7,7 @@
 
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
+#include "platform/dos/program.h"
 #include "platform/kernel/kernel.h"
 #include "testsupport/pc_fixture.h"
 
@@ -137,8 +138,9 @@ TEST_F(DrivesTest, DeviceNames_NeverReachTheHost) {
     uint8_t attr = 0xFF;
     EXPECT_TRUE(GetAttributes(n, &attr, &err)) << n;
   }
-  // Nothing was made on the host.
+  // Nothing was made on the host; what went to CON is the console's.
   EXPECT_EQ(tree(), before);
+  EXPECT_EQ(ConsoleOutput(), "data");
   uint16_t err = 0;
   EXPECT_FALSE(Delete("C:\\DIR\\NUL", &err));
   EXPECT_EQ(err, kErrAccessDenied);
