@@ -197,6 +197,10 @@ BootPhaseResult RunBootPhase() {
   bool wasRunning = WindowsRunning();
   SetWindowsRunning(false);
   auto phase = [&] {
+    // A boot starts from the configured environment: the SET lines of
+    // AUTOEXEC.BAT were taken in when the PC started, and "SET
+    // PATH=X;%PATH%" must not apply twice.
+    MasterEnvironment() = ConfiguredEnvironment();
     RunConfigSys(result);
     RunBatch("C:\\AUTOEXEC.BAT", 0, result);
     RunBatch(pc.config().windowsDir + "\\WINSTART.BAT", 0, result);

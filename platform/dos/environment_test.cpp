@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/crt/io.h"
+#include "platform/dos/program.h"
 #include "platform/kernel/environment.h"
 #include "platform/kernel/kernel.h"
 #include "testsupport/pc_fixture.h"
@@ -75,6 +76,13 @@ TEST_F(EnvironmentPcTest, MasterEnvironment_FromSettingsAndAutoexec) {
   using namespace std::string_literals;
   EXPECT_EQ(block, "COMSPEC=C:\\COMMAND.COM\0EMPTY=\0FINWT2=300\0PATH=C:\\NET;C:\\WINDOWS\0"
                    "TEMP=C:\\TEMP\0\0\x01\0C:\\NET\\NBBWTCP.EXE\0"s);
+}
+
+TEST_F(EnvironmentPcTest, BootPhase_RemakesTheEnvironmentOnce) {
+  pcv::dos::RunBootPhase();
+  pcv::dos::RunBootPhase();  // a reboot
+  EXPECT_EQ(MasterEnvironment().vars.at("PATH"), "C:\\NET;C:\\WINDOWS");
+  EXPECT_EQ(MasterEnvironment().vars.at("FINWT2"), "300");
 }
 
 TEST_F(EnvironmentPcTest, Getenv_TellsEmptyFromAbsentPerTask) {
