@@ -116,6 +116,9 @@ std::string BuildEnvironmentBlock(const Environment& env, const std::string& pro
     b += n + "=" + v;
     b.push_back('\0');
   }
+  // An empty environment still starts with an empty string, so that a scan
+  // for two NULs ends inside the block.
+  if (b.empty()) b.push_back('\0');
   b.push_back('\0');
   if (!program.empty()) {
     b.push_back('\x01');

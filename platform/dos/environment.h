@@ -34,7 +34,7 @@ void SetEnv(const std::string& name, const std::string& value);
 void UnsetEnv(const std::string& name);
 
 // The bytes of a DOS environment block: "NAME=value" strings each ended by
-// a NUL, one more NUL, then (when `program` is given) the word 0001h and
+// a NUL, one more NUL (two for an empty environment), then (when `program` is given) the word 0001h and
 // the program's full path with its NUL, as DOS 3+ lays it out.
 std::string BuildEnvironmentBlock(const Environment& env, const std::string& program = "");
 

@@ -52,6 +52,12 @@ TEST(EnvironmentTest, ApplySetLine_FollowsCommandCom) {
   }
 }
 
+TEST(EnvironmentTest, BuildEnvironmentBlock_EmptyEnvironmentEndsInTwoNuls) {
+  using namespace std::string_literals;
+  EXPECT_EQ(BuildEnvironmentBlock(Environment{}), "\0\0"s);
+  EXPECT_EQ(BuildEnvironmentBlock(Environment{}, "C:\\A.EXE"), "\0\0\x01\0C:\\A.EXE\0"s);
+}
+
 class EnvironmentPcTest : public PcFixture {
  protected:
   void configure(pcv::PcConfig& config) override {

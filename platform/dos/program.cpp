@@ -102,23 +102,6 @@ Found FindProgram(const std::string& name) {
   return f;
 }
 
-// The environment block: NAME=value strings, an empty one, the word 1 and
-// the program's full path (DOS 3 and later).
-std::string EnvironmentBlock(const Environment& env, const std::string& path) {
-  std::string block;
-  for (auto& [name, value] : env.vars) {
-    block += name + "=" + value;
-    block.push_back('\0');
-  }
-  if (block.empty()) block.push_back('\0');
-  block.push_back('\0');
-  block.push_back('\1');
-  block.push_back('\0');
-  block += path;
-  block.push_back('\0');
-  return block;
-}
-
 void FillPsp(uint16_t psp, uint16_t paragraphs, uint16_t parent, uint16_t env,
              const std::string& tail) {
   auto& mem = Mem();
@@ -177,7 +160,7 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
   Pc& pc = Pc::current();
   auto& d = Dos();
   uint16_t parent = CurrentPsp();
-  std::string block = EnvironmentBlock(env, found.path);
+  std::string block = BuildEnvironmentBlock(env, found.path);
   uint16_t envParas = static_cast<uint16_t>((block.size() + 15) / 16);
   uint32_t imageParas = (def->dosImageSize + 15) / 16;
   uint16_t progParas = static_cast<uint16_t>(std::min<uint32_t>(kPspParagraphs + imageParas, 0xFFFF));
