@@ -100,6 +100,37 @@ void Ioctl(RealModeRegs& r) {
   }
 }
 
+// 6Ch: BL the open mode, CX the attributes of a new file, DL what to do:
+// bits 0-3 when the file exists (0 fail, 1 open, 2 replace), bits 4-7 when
+// it does not (0 fail, 1 create); DS:SI the name.  CX comes back as what was
+// done (1 opened, 2 created, 3 replaced).
+void ExtendedOpen(RealModeRegs& r) {
+  uint16_t err = kErrNone;
+  std::string name = Name(r.ds, r.si());
+  uint8_t mode = static_cast<uint8_t>(r.bx());
+  uint8_t ifExists = r.dx() & 0x0F, ifMissing = (r.dx() >> 4) & 0x0F;
+  if (r.al() != 0 || ifExists > 2 || ifMissing > 1) return Fail(r, kErrInvalidFunction);
+  uint8_t attr = 0;
+  bool exists = GetAttributes(name, &attr, &err);
+  if (!exists && err != kErrFileNotFound) return Fail(r, err);
+  int h;
+  uint16_t action;
+  if (exists) {
+    if (ifExists == 0) return Fail(r, kErrFileExists);
+    h = ifExists == 1 ? Open(name, mode, &err) : Create(name, static_cast<uint8_t>(r.cx()), false, &err);
+    action = ifExists == 1 ? 1 : 3;
+  } else {
+    if (ifMissing == 0) return Fail(r, kErrFileNotFound);
+    // Exclusive: another program making the file meanwhile is not overwritten.
+    h = Create(name, static_cast<uint8_t>(r.cx()), true, &err);
+    action = 2;
+  }
+  if (h < 0) return Fail(r, err);
+  r.setAx(static_cast<uint16_t>(h));
+  r.setCx(action);
+  Ok(r);
+}
+
 void Register(Pc&) {
   RegisterInt21(0x0E, [](RealModeRegs& r) {
     SetCurrentDrive(r.dx() & 0xFF);  // an unknown drive leaves the current one
@@ -223,6 +254,7 @@ void Register(Pc&) {
     r.setDx(d);
     Ok(r);
   });
+  RegisterInt21(0x6C, ExtendedOpen);
   RegisterInt21(0x67, [](RealModeRegs& r) {
     uint16_t err = kErrNone;
     Done(r, SetHandleCount(r.bx(), &err), err);

@@ -352,6 +352,43 @@ TEST_F(Int21Test, Handles_RunOutAtTwentyUnlessEnlarged) {
   EXPECT_EQ(r.ax(), 20);
 }
 
+TEST_F(Int21Test, ExtendedOpen_ActsAsAsked) {
+  writeFile("C:\\HAVE.DAT", "have");
+  struct Case {
+    const char* name;
+    uint16_t action;  // DL
+    uint16_t err;     // 0: success with `done` in CX
+    uint16_t done;
+  } cases[] = {
+      {"C:\\HAVE.DAT", 0x01, 0, 1},                   // open
+      {"C:\\HAVE.DAT", 0x10, kErrFileExists, 0},      // exclusive create
+      {"C:\\NEW.DAT", 0x10, 0, 2},                    // create
+      {"C:\\NEW2.DAT", 0x01, kErrFileNotFound, 0},
+      {"C:\\HAVE.DAT", 0x12, 0, 3},                   // replace
+      {"C:\\NODIR\\X.DAT", 0x11, kErrPathNotFound, 0},
+      {"C:\\HAVE.DAT", 0x03, kErrInvalidFunction, 0},
+  };
+  for (auto& c : cases) {
+    auto r = call(0x6C, c.name);
+    r.setAl(0);
+    r.setSi(0x100);
+    r.setBx(kOpenReadWrite);
+    r.setCx(0);
+    r.setDx(c.action);
+    run(r);
+    if (c.err) {
+      EXPECT_TRUE(r.carry()) << c.name << " " << c.action;
+      EXPECT_EQ(r.ax(), c.err) << c.name << " " << c.action;
+    } else {
+      ASSERT_FALSE(r.carry()) << c.name << " " << c.action;
+      EXPECT_EQ(r.cx(), c.done) << c.name;
+      uint16_t err = 0;
+      Close(r.ax(), &err);
+    }
+  }
+  EXPECT_EQ(readFile("C:\\HAVE.DAT"), "");  // replaced
+}
+
 TEST_F(Int21Test, RenameAndAttributes) {
   writeFile("C:\\A.TXT", "a");
   writeFile("C:\\B.TXT", "b");
