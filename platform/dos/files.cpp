@@ -13,6 +13,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/program.h"
 #include "platform/pc/pc.h"
 
 namespace pcv::dos {
@@ -223,6 +224,10 @@ struct HostHandles {
   HandleTable table;
 };
 
+struct PspHandles {
+  std::map<uint16_t, HandleTable> tables;
+};
+
 // DOS closes a program's files when it ends; so the task's table goes at
 // once, not when the scheduler gets round to dropping the task.
 void CloseAtExit(Pc& pc) {
@@ -234,6 +239,10 @@ PcInit closeAtExit(100, CloseAtExit);
 
 HandleTable& Handles() {
   Pc& pc = Pc::current();
+  if (auto* byPsp = pc.findState<PspHandles>(); byPsp && !byPsp->tables.empty()) {
+    auto it = byPsp->tables.find(CurrentPsp());
+    if (it != byPsp->tables.end()) return it->second;
+  }
   if (Task* t = pc.currentTask()) return t->state_of<HandleTable>();
   return pc.state<HostHandles>().table;
 }
@@ -311,6 +320,16 @@ void PackDosTime(int64_t unixTime, uint16_t* time, uint16_t* date) {
   int year = std::clamp(tm.tm_year + 1900, 1980, 2107);
   *time = static_cast<uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (tm.tm_sec / 2));
   *date = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+}
+
+void NewPspHandleTable(uint16_t psp) {
+  auto& tables = Pc::current().state<PspHandles>().tables;
+  tables.erase(psp);
+  tables.try_emplace(psp);
+}
+
+void ClosePspHandleTable(uint16_t psp) {
+  if (auto* byPsp = Pc::current().findState<PspHandles>()) byPsp->tables.erase(psp);
 }
 
 int AllocateHandle(std::shared_ptr<DosFile> file, uint16_t* err) {

@@ -5,7 +5,10 @@
 //
 // Each task has its own handle table, as each Windows task has its PSP's:
 // 20 handles by default (INT 21h 67h enlarges it), of which 0-4 are opened
-// on CON, CON, CON, AUX and PRN.
+// on CON, CON, CON, AUX and PRN.  A DOS program's PSP has a table of its
+// own (its job file table), used whenever that PSP is current: a resident
+// module that switches to its PSP (INT 21h 50h) from a Windows task finds
+// the handles it opened when it started.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +34,11 @@ constexpr uint8_t kOpenWrite = 1;
 constexpr uint8_t kOpenReadWrite = 2;
 
 // --- Handles ---
+// The table of a DOS program's new PSP, and its closing when the program
+// ends without staying resident (DOS closes the files of a program's end).
+void NewPspHandleTable(uint16_t psp);
+void ClosePspHandleTable(uint16_t psp);
+
 int AllocateHandle(std::shared_ptr<DosFile> file, uint16_t* err);
 std::shared_ptr<DosFile> FileOfHandle(int handle);
 bool SetHandleCount(int count, uint16_t* err);  // INT 21h 67h

@@ -8,6 +8,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/environment.h"
+#include "platform/dos/files.h"
 #include "platform/dos/int2f.h"
 #include "platform/dos/interrupts.h"
 #include "platform/dos/mcb.h"
@@ -179,6 +180,7 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
   Mcb().setName(psp, shortName.substr(0, 8));
   Mem().copyIn(win16::RealToLinear(envSeg, 0), block.data(), static_cast<uint32_t>(block.size()));
   FillPsp(psp, progParas, parent, envSeg, tail);
+  NewPspHandleTable(psp);
 
   RunningProgram running;
   running.psp = psp;
@@ -218,7 +220,8 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
       pc.report(shortName + ": " + f.what());
       end = DosTerminate{0xFF, false, 0};
     } catch (...) {
-      // Its task is being ended under it: the memory still goes back.
+      // Its task is being ended under it: the memory and files still go back.
+      ClosePspHandleTable(psp);
       FreeBlocksOf(psp);
       throw;
     }
@@ -252,7 +255,9 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
     d.residents[psp] = Resident{shortName, running.hooks};
     return result;
   }
-  // The program's memory goes back to DOS, and with it its entries.
+  // The program's files close; its memory goes back to DOS, and with it its
+  // entries.
+  ClosePspHandleTable(psp);
   for (auto& blk : Mcb().walk()) {
     if (blk.owner == psp) {
       RestoreVectorsInto(running.hooks, win16::RealToLinear(static_cast<uint16_t>(blk.mcbSegment + 1), 0),
