@@ -4,14 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/kernel/kernel.h"
-#include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
+#include "platform/pc/pc_session.h"
 #include "platform/pc/pc_folder.h"
 
 namespace {
-
-using namespace win16;
 
 void Usage(FILE* out) {
   std::fprintf(out,
@@ -26,6 +23,8 @@ void Usage(FILE* out) {
                "                          have all ended\n"
                "  run DIR PROGRAM [ARGS]  start one program of the PC in DIR with ARGS as its\n"
                "                          command line; exits with its exit code\n"
+               "  dos DIR PROGRAM [ARGS]  run one DOS program in the PC in DIR, outside\n"
+               "                          Windows; prints its output and exit code\n"
                "  --help                  this text\n"
                "\n"
                "Options (before DIR):\n"
@@ -35,17 +34,6 @@ void Usage(FILE* out) {
                "PC's result: 0, a program's own exit code, or 2 for a usage or set-up error.\n");
 }
 
-const char* LoadError(UINT code) {
-  switch (code) {
-    case 0: return "out of memory";
-    case 2: return "file not found";
-    case 3: return "path not found";
-    case 8: return "not enough memory";
-    case 11: return "not a valid program file";
-    default: return "cannot be loaded";
-  }
-}
-
 std::filesystem::path DistDir() {
   if (const char* d = std::getenv("PCV_DIST_DIR")) return d;
 #ifdef PCV_DEFAULT_DIST_DIR
@@ -53,48 +41,6 @@ std::filesystem::path DistDir() {
 #else
   return {};
 #endif
-}
-
-[[maybe_unused]] static std::vector<std::string> Programs(const std::string& line);
-// Splits a WIN.INI load=/run= value into program names.
-std::vector<std::string> Programs(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (char c : line + " ") {
-    if (c == ' ' || c == ',' || c == '\t') {
-      if (!cur.empty()) out.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  return out;
-}
-
-int Start(pcv::PcConfig config, const std::vector<std::string>& commands, bool fromWinIni) {
-  pcv::Pc pc(config);
-  pc.setReportSink([](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
-  int result = 0;
-  bool failed = false;
-  pc.scheduler().onTaskExit([&](pcv::Task& t) {
-    if (t.exitCode != 0 && result == 0) result = t.exitCode & 0xFF ? t.exitCode & 0xFF : 1;
-  });
-  pcv::kernel::SpawnTask("PCVOSTA", [&]() {
-    std::vector<std::string> cmds = commands;
-    // FIXME: boot reads WIN.INI load= and run= once the profile entries exist.
-    (void)fromWinIni;
-    for (auto& cmd : cmds) {
-      UINT r = WinExec(cmd.c_str(), 1);
-      if (r < 32) {
-        std::fprintf(stderr, "pcvosta: cannot start %s: %s (%u)\n", cmd.c_str(), LoadError(r), r);
-        failed = true;
-      }
-    }
-    return 0;
-  });
-  pc.run();
-  if (failed && result == 0) return 2;
-  return result;
 }
 
 }  // namespace
@@ -136,10 +82,10 @@ int main(int argc, char** argv) {
     std::printf("made a PC in %s\n", args[0].c_str());
     return 0;
   }
-  if (cmd == "boot" || cmd == "run") {
-    if ((cmd == "boot" && args.size() != 1) || (cmd == "run" && args.size() < 2)) {
+  if (cmd == "boot" || cmd == "run" || cmd == "dos") {
+    if ((cmd == "boot" && args.size() != 1) || (cmd != "boot" && args.size() < 2)) {
       std::fprintf(stderr, "pcvosta: usage: pcvosta %s\n",
-                   cmd == "boot" ? "boot DIR" : "run DIR PROGRAM [ARGS]");
+                   cmd == "boot" ? "boot DIR" : (cmd + " DIR PROGRAM [ARGS]").c_str());
       return 2;
     }
     auto config = pcv::LoadPcFolder(args[0], &error);
@@ -148,13 +94,15 @@ int main(int argc, char** argv) {
       return 2;
     }
     config->virtualTime = virtualTime;
-    std::vector<std::string> commands;
-    if (cmd == "run") {
-      std::string line = args[1];
+    std::string line;
+    if (cmd != "boot") {
+      line = args[1];
       for (size_t i = 2; i < args.size(); ++i) line += " " + args[i];
-      commands.push_back(line);
     }
-    return Start(*config, commands, cmd == "boot");
+    if (cmd == "dos") return pcv::RunDosInPc(*config, line);
+    std::vector<std::string> commands;
+    if (cmd == "run") commands.push_back(line);
+    return pcv::BootPc(*config, commands, cmd == "boot");
   }
   std::fprintf(stderr, "pcvosta: unknown command '%s' (see pcvosta --help)\n", cmd.c_str());
   return 2;
