@@ -62,3 +62,39 @@ constexpr WORD MAKEWORD(BYTE lo, BYTE hi) { return static_cast<WORD>((hi << 8) |
 constexpr DWORD RealToLinear(WORD seg, WORD off) { return (static_cast<DWORD>(seg) << 4) + off; }
 
 }  // namespace win16
+
+namespace win16 {
+
+// GDI and USER share these.
+using HDC = HANDLE;
+using HGDIOBJ = HANDLE;
+using HPEN = HANDLE;
+using HBRUSH = HANDLE;
+using HFONT = HANDLE;
+using HBITMAP = HANDLE;
+using HRGN = HANDLE;
+using HPALETTE = HANDLE;
+using HICON = HANDLE;
+using HCURSOR = HANDLE;
+using HMENU = HANDLE;
+using HRSRC = HANDLE;
+using HACCEL = HANDLE;
+using COLORREF = DWORD;
+
+#pragma pack(push, 1)
+struct POINT {
+  INT x, y;
+};
+struct SIZE {
+  INT cx, cy;
+};
+struct RECT {
+  INT left, top, right, bottom;
+};
+#pragma pack(pop)
+
+constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
+  return static_cast<COLORREF>(r | (g << 8) | (static_cast<DWORD>(b) << 16));
+}
+
+}  // namespace win16
