@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,8 @@ struct Screen {
   win16::HGLOBAL deviceBlock = 0;  // the screen PDEVICE in the PC's memory
   // Bumped on every palette change and every draw, for mirrors.
   uint64_t paletteSerial = 0;
+  // Called after every change of the hardware palette (GDI mirrors it).
+  std::function<void()> onPaletteChange;
 };
 
 // The screen of the current PC.  Its size comes from the setting
@@ -80,6 +83,9 @@ DWORD ToColorref(Rgb c);
 int DeviceCaps(int index);
 // Settable dots per inch (96 or 120), from the setting "display.dpi".
 int LogPixels();
+
+// Clips the box (x, y, w, h) to [left, right) x [top, bottom); false when empty.
+bool ClipBox(int& x, int& y, int& w, int& h, int left, int top, int right, int bottom);
 
 // ROP3 of one pixel value set: every bit of the result is the ROP's
 // boolean table applied to the matching bits of p, s and d.

@@ -9,8 +9,6 @@ namespace pcv::display {
 // marks the gaps of a transparent hatch.
 void PatternRow(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0, int n,
                 uint8_t* out, uint8_t* skip);
-// Clips the box (x, y, w, h) to [left, right) x [top, bottom); false when empty.
-bool ClipBox(int& x, int& y, int& w, int& h, int left, int top, int right, int bottom);
 // Fills a box with the brush through a ROP2, clipped to `clip` (may be null)
 // and the surface.
 void FillBoxRop2(const PDEVICE* dev, int x, int y, int w, int h, const PBRUSH& brush,

@@ -124,6 +124,7 @@ void SetPalette(WORD start, WORD count, const BYTE* colors) {
   for (int i = 0; i < n; ++i)
     s.palette[start + i] = {colors[i * 4], colors[i * 4 + 1], colors[i * 4 + 2]};
   ++s.paletteSerial;
+  if (s.onPaletteChange) s.onPaletteChange();
 }
 
 WORD GetPalette(WORD start, WORD count, BYTE* colors) {
