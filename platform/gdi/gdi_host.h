@@ -11,9 +11,9 @@
 
 namespace pcv::gdi {
 
-// GDI's heap is its data segment: a 64 KB block owned by the module GDI
-// whose handle table maps a handle h to its record: the word at [heap:h] is
-// the record's offset R.  The DC record's fields at R:
+// GDI's heap is a local heap in its data segment (a 64 KB block owned by
+// the module GDI); a handle h is a moveable block's handle-table entry, so
+// the word at [heap:h] is the record's offset R.  The DC record's fields at R:
 constexpr int kDcType = 2;           // word: object type (kTypeDc)
 constexpr int kDcFlags = 10;         // byte: kDcDirty while the record lags the DC
 constexpr int kDcPDevice = 42;       // far pointer: the device (screen or bitmap PDEVICE)

@@ -94,9 +94,6 @@ struct Dc {
 struct GdiState {
   bool ready = false;
   WORD heapSel = 0;
-  std::map<WORD, WORD> freeSpace;    // record space: offset -> size
-  std::map<WORD, WORD> recordSizes;  // live records: offset -> size
-  std::vector<WORD> freeHandles;
   std::map<HANDLE, Object> objects;
   std::map<HANDLE, Dc> dcs;
   std::array<HANDLE, 17> stock{};

@@ -9,6 +9,7 @@
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
+#include "platform/toolhelp/toolhelp.h"
 #include "testsupport/pc_fixture.h"
 
 namespace pcv::gdi {
@@ -92,6 +93,30 @@ TEST_F(GdiTest, DcRecord_IsKeptCurrentInGdisHeap) {
   EXPECT_TRUE(DeleteObject(pen));
   EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
   EXPECT_NE(GetObject(GetStockObject(WHITE_BRUSH), 0, nullptr), 0);
+  DeleteDC(dc);
+}
+
+// The walk a driver-level caller makes: GDI's blocks by owner, then the
+// local heap in them, to the DC's own moveable block.
+TEST_F(GdiTest, DcRecord_FoundByToolhelpWalk) {
+  HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  const HMODULE gdi = GetModuleHandle("GDI");
+  GLOBALENTRY ge{};
+  ge.dwSize = sizeof ge;
+  WORD heap = 0;
+  for (BOOL ok = GlobalFirst(&ge, GLOBAL_ALL); ok; ok = GlobalNext(&ge, GLOBAL_ALL)) {
+    if (ge.hOwner != gdi || !ge.wHeapPresent) continue;
+    LOCALENTRY le{};
+    le.dwSize = sizeof le;
+    for (BOOL lok = LocalFirst(&le, ge.hBlock); lok; lok = LocalNext(&le))
+      if (le.hHandle == dc) heap = ge.hBlock;
+  }
+  ASSERT_NE(heap, 0);
+  EXPECT_EQ(heap | 1, HeapSelector() | 1);
+  LOCALENTRY le{};
+  le.dwSize = sizeof le;
+  ASSERT_TRUE(LocalFirst(&le, heap));
+  EXPECT_EQ(+le.wHeapType, 2);  // GDI_HEAP
   DeleteDC(dc);
 }
 

@@ -1,14 +1,14 @@
-// GDI's heap: its data segment, with a handle table at 0x0100 and records
-// from 0x2000.  A handle is the offset of its 4-byte table entry, whose
-// first word is the record's offset and second its size.
-//
-// FIXME: this is GDI's own layout; it moves onto KERNEL's LocalInit and
-// LocalAlloc (moveable blocks) once those exist, keeping [heap:h] = R.
+// GDI's heap: a local heap in GDI's data segment.  Every object is a
+// moveable block kept locked (so it never moves): its handle is the
+// handle-table entry, whose first word is the record's offset R, as in
+// Windows 3.1 ([heap:h] = R).  The physical pen and brush of a DC are fixed
+// blocks, known by their offsets.  TOOLHELP walks it as a GDI heap.
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/local_heap.h"
 #include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
 
@@ -18,31 +18,22 @@ using namespace win16;
 
 namespace {
 
-constexpr WORD kHandleTable = 0x0100;
-constexpr WORD kHandleEnd = 0x2000;
-constexpr WORD kRecords = 0x2000;
-constexpr WORD kHeapEnd = 0xFF00;
-
 void Init(GdiState& g) {
   kernel::LoadedModule* m = kernel::FindLoadedByName("GDI");
-  if (m && m->dgroup) {
-    g.heapSel = m->dgroup;
-  } else {
-    g.heapSel = kernel::Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, kHeapEnd, m ? m->hModule : 0);
-  }
+  const HANDLE owner = m ? m->hModule : 0;
+  g.heapSel = m && m->dgroup ? m->dgroup : kernel::Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, 0xFF00, owner);
   if (auto* b = kernel::Heap().find(g.heapSel)) b->type = 1;  // GT_DGROUP
-  for (WORD h = static_cast<WORD>(kHandleEnd - 4); h >= kHandleTable; h = static_cast<WORD>(h - 4))
-    g.freeHandles.push_back(h);
-  const DWORD size = GlobalSize(g.heapSel);
-  const WORD end = static_cast<WORD>(size > kHeapEnd ? kHeapEnd : size);
-  g.freeSpace[kRecords] = static_cast<WORD>(end - kRecords);
+  kernel::LocalHeap heap(g.heapSel);
+  if (!heap.valid()) {
+    const DWORD size = GlobalSize(g.heapSel);
+    heap.init(0, static_cast<WORD>((size > 0x10000 ? 0x10000 : size) - 1));
+  }
+  heap.setHeapType(kernel::kGdiHeap);
 
   // The device record and the system palette block it leads to.
   g.deviceRecord = AllocRecord(kDeviceRecordSize);
-  g.systemPaletteBlock =
-      kernel::Heap().alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 6 + 256 * 4, m ? m->hModule : 0);
-  std::memcpy(Heap(static_cast<WORD>(g.deviceRecord + kDevicePaletteBlock), 2),
-              &g.systemPaletteBlock, 2);
+  g.systemPaletteBlock = kernel::Heap().alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 6 + 256 * 4, owner);
+  std::memcpy(Heap(static_cast<WORD>(g.deviceRecord + kDevicePaletteBlock), 2), &g.systemPaletteBlock, 2);
   MakeStockObjects(g);
   display::TheScreen().onPaletteChange = [] { MirrorSystemPalette(); };
   MirrorSystemPalette();
@@ -68,69 +59,41 @@ WORD HeapSelector() { return State().heapSel; }
 void* HeapPtr(WORD offset, WORD len) { return Heap(offset, len); }
 
 WORD AllocRecord(WORD size) {
-  GdiState& g = Pc::current().state<GdiState>();
-  size = static_cast<WORD>((size + 3) & ~3);
-  for (auto it = g.freeSpace.begin(); it != g.freeSpace.end(); ++it) {
-    if (it->second < size) continue;
-    const WORD at = it->first;
-    const WORD left = static_cast<WORD>(it->second - size);
-    g.freeSpace.erase(it);
-    if (left) g.freeSpace[static_cast<WORD>(at + size)] = left;
-    g.recordSizes[at] = size;
-    std::memset(Heap(at, size), 0, size);
-    return at;
-  }
-  return 0;
+  kernel::LocalHeap heap(State().heapSel);
+  const HLOCAL h = heap.alloc(LMEM_FIXED | LMEM_ZEROINIT, size);
+  return h;  // a fixed block's handle is its data offset
 }
 
 void FreeRecord(WORD offset) {
-  GdiState& g = State();
-  auto it = g.recordSizes.find(offset);
-  if (it == g.recordSizes.end()) return;
-  WORD at = offset, size = it->second;
-  g.recordSizes.erase(it);
-  auto next = g.freeSpace.find(static_cast<WORD>(at + size));
-  if (next != g.freeSpace.end()) {
-    size = static_cast<WORD>(size + next->second);
-    g.freeSpace.erase(next);
-  }
-  auto prev = g.freeSpace.lower_bound(at);
-  if (prev != g.freeSpace.begin()) {
-    --prev;
-    if (prev->first + prev->second == at) {
-      at = prev->first;
-      size = static_cast<WORD>(size + prev->second);
-      g.freeSpace.erase(prev);
-    }
-  }
-  g.freeSpace[at] = size;
+  if (offset) kernel::LocalHeap(State().heapSel).free(offset);
 }
 
 HANDLE NewHandle(WORD recordSize, ObjectType type) {
   GdiState& g = State();
-  if (g.freeHandles.empty()) return 0;
-  const WORD rec = AllocRecord(recordSize);
-  if (!rec) return 0;
-  const HANDLE h = g.freeHandles.back();
-  g.freeHandles.pop_back();
-  const WORD entry[2] = {rec, recordSize};
-  std::memcpy(Heap(h, 4), entry, 4);
+  kernel::LocalHeap heap(g.heapSel);
+  const HLOCAL h = heap.alloc(LMEM_MOVEABLE | LMEM_ZEROINIT, recordSize);
+  if (!h) return 0;
+  const WORD rec = heap.lock(h);  // held locked: the record never moves
+  if (!rec) {
+    heap.free(h);
+    return 0;
+  }
+  // TOOLHELP's LT_GDI_ types run pen 1 .. DC 7, as ObjectType does.
+  if (type <= kTypeDc) heap.setType(h, static_cast<BYTE>(type));
   const WORD t = type;
   std::memcpy(Heap(static_cast<WORD>(rec + kDcType), 2), &t, 2);
   return h;
 }
 
 void FreeHandle(HANDLE h) {
-  GdiState& g = State();
-  WORD rec = RecordOf(h);
-  if (!rec) return;
-  FreeRecord(rec);
-  std::memset(Heap(h, 4), 0, 4);
-  g.freeHandles.push_back(h);
+  kernel::LocalHeap heap(State().heapSel);
+  heap.unlock(h);
+  heap.free(h);
 }
 
 WORD RecordOf(HANDLE h) {
-  if (h < kHandleTable || h >= kHandleEnd || (h & 3)) return 0;
+  GdiState& g = State();
+  if (!g.objects.count(h)) return 0;
   WORD rec;
   std::memcpy(&rec, Heap(h, 2), 2);
   return rec;
