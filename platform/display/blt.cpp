@@ -1,6 +1,8 @@
 // BitBlt: every ternary raster operation over pattern, source and
 // destination, clipped to both surfaces, with mono/colour conversion.
 #include <algorithm>
+#include <array>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +15,32 @@ namespace {
 
 bool UsesSource(uint8_t rop) { return (((rop >> 2) ^ rop) & 0x33) != 0; }
 bool UsesPattern(uint8_t rop) { return (((rop >> 4) ^ rop) & 0x0F) != 0; }
+
+// Applies the operation to a row, 8 pixels a step: the common operations
+// have their own loops, the rest go through the boolean table.
+using RowOp = void (*)(const uint8_t* p, const uint8_t* s, uint8_t* d, int n);
+
+template <uint8_t Rop>
+void RowOf(const uint8_t* p, const uint8_t* s, uint8_t* d, int n) {
+  int k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t P, S, D;
+    std::memcpy(&P, p + k, 8);
+    std::memcpy(&S, s + k, 8);
+    std::memcpy(&D, d + k, 8);
+    const uint64_t R = Rop3Word(Rop, P, S, D);
+    std::memcpy(d + k, &R, 8);
+  }
+  for (; k < n; ++k) d[k] = static_cast<uint8_t>(Rop3Word(Rop, p[k], s[k], d[k]));
+}
+
+template <size_t... I>
+constexpr std::array<RowOp, 256> MakeRowOps(std::index_sequence<I...>) {
+  return {&RowOf<static_cast<uint8_t>(I)>...};
+}
+constexpr std::array<RowOp, 256> kRowOps = MakeRowOps(std::make_index_sequence<256>{});
+
+RowOp RowOpFor(uint8_t rop) { return kRowOps[rop]; }
 
 }  // namespace
 
@@ -41,10 +69,13 @@ void PatternRow(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0,
         cells[c] = static_cast<uint8_t>(brush.color);
     }
   }
-  for (int i = 0; i < n; ++i) {
-    const int c = (x0 + i) & 7;
-    out[i] = cells[c];
-    if (skip) skip[i] = skips[c];
+  // The row repeats every 8 pixels: lay out one period from x0, then copy.
+  uint8_t period[8], skipPeriod[8];
+  for (int i = 0; i < 8; ++i) period[i] = cells[(x0 + i) & 7], skipPeriod[i] = skips[(x0 + i) & 7];
+  for (int i = 0; i < n; i += 8) {
+    const int k = std::min(8, n - i);
+    std::memcpy(out + i, period, k);
+    if (skip) std::memcpy(skip + i, skipPeriod, k);
   }
 }
 
@@ -130,6 +161,7 @@ INT BitBlt(const PDEVICE* dstDev, INT dx0, INT dy0, const PDEVICE* srcDev, INT s
   }
 
   std::vector<uint8_t> pbuf(w + 8), sbuf(w + 8), dbuf(w + 8), skip(w + 8);
+  const RowOp combine = RowOpFor(rop);
   const bool bottomUp = sameSurface && dy > sy;
   for (int i = 0; i < h; ++i) {
     const int r = bottomUp ? h - 1 - i : i;
@@ -145,17 +177,7 @@ INT BitBlt(const PDEVICE* dstDev, INT dx0, INT dy0, const PDEVICE* srcDev, INT s
     if (dst.bpp == 8) {
       uint8_t* d = dst.bits + y * dst.stride + dx;
       std::memcpy(dbuf.data(), d, w);
-      int k = 0;
-      for (; k + 8 <= w; k += 8) {
-        uint64_t P, S, D;
-        std::memcpy(&P, pbuf.data() + k, 8);
-        std::memcpy(&S, sbuf.data() + k, 8);
-        std::memcpy(&D, dbuf.data() + k, 8);
-        const uint64_t R = Rop3Word(rop, P, S, D);
-        std::memcpy(dbuf.data() + k, &R, 8);
-      }
-      for (; k < w; ++k)
-        dbuf[k] = static_cast<uint8_t>(Rop3Word(rop, pbuf[k], sbuf[k], dbuf[k]));
+      combine(pbuf.data(), sbuf.data(), dbuf.data(), w);
       if (useP && brush->style == 2) {
         for (int j = 0; j < w; ++j)
           if (!skip[j]) d[j] = dbuf[j];
