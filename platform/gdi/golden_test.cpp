@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/display/screenshot.h"
@@ -28,9 +29,8 @@ class GoldenTest : public testing::PcFixture {
   }
   void ExpectGolden(const std::string& name, int w, int h) {
     const display::Picture got = display::CaptureScreen(display::RECT16{0, 0, static_cast<INT>(w), static_cast<INT>(h)});
-    const char* src = std::getenv("PCV_SOURCE_DIR");
-    const std::string dir = std::string(src ? src : ".") + "/platform/gdi/testdata/";
-    const std::string path = dir + name + ".png";
+    // Next to this file (the build names sources by their full path).
+    const std::string path = (std::filesystem::path(__FILE__).parent_path() / "testdata" / (name + ".png")).string();
     if (std::getenv("PCV_UPDATE_GOLDEN")) ASSERT_TRUE(display::WritePng(path, got));
     auto want = display::ReadPng(path);
     ASSERT_TRUE(want.has_value()) << "no golden picture " << path;
