@@ -335,73 +335,46 @@ DWORD GetDCOrg(HDC hdc) {
   return dc ? static_cast<DWORD>(MAKELONG(static_cast<WORD>(dc->orgX), static_cast<WORD>(dc->orgY))) : 0;
 }
 
-#define PCV_DC_ATTR(Set, Get, field, type, after)        \
-  type Set(HDC hdc, type v) {                            \
-    Dc* dc = FindDc(hdc);                                \
-    if (!dc) return 0;                                   \
-    type old = static_cast<type>(dc->s.field);           \
-    dc->s.field = v;                                     \
-    after;                                               \
-    return old;                                          \
-  }                                                      \
-  type Get(HDC hdc) {                                    \
-    Dc* dc = FindDc(hdc);                                \
-    return dc ? static_cast<type>(dc->s.field) : 0;      \
-  }
+namespace {
 
-INT SetROP2(HDC hdc, INT mode) {
-  if (mode < R2_BLACK || mode > R2_WHITE) return 0;
+// Sets one attribute of the DC's state and answers the old value; 0 for a
+// bad DC or a value `valid` refuses.  Attributes of the draw mode keep the
+// record current at once.
+template <class T, class F>
+T SetAttr(HDC hdc, F DcState::*field, T v, bool drawMode, bool valid = true) {
   Dc* dc = FindDc(hdc);
-  if (!dc) return 0;
-  INT old = static_cast<INT>(dc->s.rop2);
-  dc->s.rop2 = mode;
-  UpdateDrawMode(hdc, *dc);
+  if (!dc || !valid) return 0;
+  const T old = static_cast<T>(dc->s.*field);
+  dc->s.*field = v;
+  if (drawMode) UpdateDrawMode(hdc, *dc);
   return old;
 }
-INT GetROP2(HDC hdc) {
+
+template <class T, class F>
+T GetAttr(HDC hdc, F DcState::*field) {
   Dc* dc = FindDc(hdc);
-  return dc ? static_cast<INT>(dc->s.rop2) : 0;
+  return dc ? static_cast<T>(dc->s.*field) : 0;
 }
+
+}  // namespace
+
+INT SetROP2(HDC hdc, INT mode) { return SetAttr<INT>(hdc, &DcState::rop2, mode, true, mode >= R2_BLACK && mode <= R2_WHITE); }
+INT GetROP2(HDC hdc) { return GetAttr<INT>(hdc, &DcState::rop2); }
 INT SetBkMode(HDC hdc, INT mode) {
-  if (mode != TRANSPARENT && mode != OPAQUE) return 0;
-  Dc* dc = FindDc(hdc);
-  if (!dc) return 0;
-  INT old = static_cast<INT>(dc->s.bkMode);
-  dc->s.bkMode = mode;
-  UpdateDrawMode(hdc, *dc);
-  return old;
+  return SetAttr<INT>(hdc, &DcState::bkMode, mode, true, mode == TRANSPARENT || mode == OPAQUE);
 }
-INT GetBkMode(HDC hdc) {
-  Dc* dc = FindDc(hdc);
-  return dc ? static_cast<INT>(dc->s.bkMode) : 0;
-}
-PCV_DC_ATTR(SetBkColor, GetBkColor, bkColor, COLORREF, UpdateDrawMode(hdc, *dc))
-PCV_DC_ATTR(SetTextColor, GetTextColor, textColor, COLORREF, UpdateDrawMode(hdc, *dc))
-PCV_DC_ATTR(SetTextAlign, GetTextAlign, textAlign, UINT, (void)0)
-#undef PCV_DC_ATTR
-
-INT SetTextCharacterExtra(HDC hdc, INT extra) {
-  Dc* dc = FindDc(hdc);
-  if (!dc) return 0;
-  INT old = static_cast<INT>(dc->s.charExtra);
-  dc->s.charExtra = extra;
-  UpdateDrawMode(hdc, *dc);
-  return old;
-}
+INT GetBkMode(HDC hdc) { return GetAttr<INT>(hdc, &DcState::bkMode); }
+COLORREF SetBkColor(HDC hdc, COLORREF c) { return SetAttr<COLORREF>(hdc, &DcState::bkColor, c, true); }
+COLORREF GetBkColor(HDC hdc) { return GetAttr<COLORREF>(hdc, &DcState::bkColor); }
+COLORREF SetTextColor(HDC hdc, COLORREF c) { return SetAttr<COLORREF>(hdc, &DcState::textColor, c, true); }
+COLORREF GetTextColor(HDC hdc) { return GetAttr<COLORREF>(hdc, &DcState::textColor); }
+UINT SetTextAlign(HDC hdc, UINT a) { return SetAttr<UINT>(hdc, &DcState::textAlign, a, false); }
+UINT GetTextAlign(HDC hdc) { return GetAttr<UINT>(hdc, &DcState::textAlign); }
+INT SetTextCharacterExtra(HDC hdc, INT extra) { return SetAttr<INT>(hdc, &DcState::charExtra, extra, true); }
 INT SetPolyFillMode(HDC hdc, INT mode) {
-  Dc* dc = FindDc(hdc);
-  if (!dc || (mode != ALTERNATE && mode != WINDING)) return 0;
-  INT old = static_cast<INT>(dc->s.polyFillMode);
-  dc->s.polyFillMode = mode;
-  return old;
+  return SetAttr<INT>(hdc, &DcState::polyFillMode, mode, false, mode == ALTERNATE || mode == WINDING);
 }
-INT SetStretchBltMode(HDC hdc, INT mode) {
-  Dc* dc = FindDc(hdc);
-  if (!dc) return 0;
-  INT old = static_cast<INT>(dc->s.stretchMode);
-  dc->s.stretchMode = mode;
-  return old;
-}
+INT SetStretchBltMode(HDC hdc, INT mode) { return SetAttr<INT>(hdc, &DcState::stretchMode, mode, false); }
 // Only MM_TEXT is kept: one logical unit is one pixel.
 INT SetMapMode(HDC hdc, INT mode) {
   Dc* dc = FindDc(hdc);
@@ -412,32 +385,22 @@ INT GetMapMode(HDC hdc) { return FindDc(hdc) ? MM_TEXT : 0; }
 
 static DWORD PackPoint(POINT p) { return static_cast<DWORD>(MAKELONG(static_cast<WORD>(p.x), static_cast<WORD>(p.y))); }
 
-DWORD SetWindowOrg(HDC hdc, INT x, INT y) {
+static DWORD SetOrigin(HDC hdc, POINT DcState::*field, INT x, INT y) {
   Dc* dc = FindDc(hdc);
   if (!dc) return 0;
-  DWORD old = PackPoint(dc->s.windowOrg);
-  dc->s.windowOrg = {x, y};
+  const DWORD old = PackPoint(dc->s.*field);
+  dc->s.*field = {x, y};
   return old;
 }
-DWORD SetViewportOrg(HDC hdc, INT x, INT y) {
+static DWORD GetPoint(HDC hdc, POINT DcState::*field) {
   Dc* dc = FindDc(hdc);
-  if (!dc) return 0;
-  DWORD old = PackPoint(dc->s.viewportOrg);
-  dc->s.viewportOrg = {x, y};
-  return old;
+  return dc ? PackPoint(dc->s.*field) : 0;
 }
-DWORD GetWindowOrg(HDC hdc) {
-  Dc* dc = FindDc(hdc);
-  return dc ? PackPoint(dc->s.windowOrg) : 0;
-}
-DWORD GetViewportOrg(HDC hdc) {
-  Dc* dc = FindDc(hdc);
-  return dc ? PackPoint(dc->s.viewportOrg) : 0;
-}
-DWORD GetCurrentPosition(HDC hdc) {
-  Dc* dc = FindDc(hdc);
-  return dc ? PackPoint(dc->s.pos) : 0;
-}
+DWORD SetWindowOrg(HDC hdc, INT x, INT y) { return SetOrigin(hdc, &DcState::windowOrg, x, y); }
+DWORD SetViewportOrg(HDC hdc, INT x, INT y) { return SetOrigin(hdc, &DcState::viewportOrg, x, y); }
+DWORD GetWindowOrg(HDC hdc) { return GetPoint(hdc, &DcState::windowOrg); }
+DWORD GetViewportOrg(HDC hdc) { return GetPoint(hdc, &DcState::viewportOrg); }
+DWORD GetCurrentPosition(HDC hdc) { return GetPoint(hdc, &DcState::pos); }
 
 COLORREF GetNearestColor(HDC hdc, COLORREF c) {
   Dc* dc = FindDc(hdc);

@@ -187,21 +187,17 @@ static Region CurrentClip(Dc& dc) {
   return dev ? RectRegion(0, 0, dev->bmWidth, dev->bmHeight) : Region{};
 }
 
-INT IntersectClipRect(HDC hdc, INT l, INT t, INT r, INT b) {
+// The clip region combined with a logical rectangle.
+static INT ClipWithRect(HDC hdc, INT l, INT t, INT r, INT b, int mode) {
   Dc* dc = FindDc(hdc);
   if (!dc) return ERROR;
-  dc->s.clip = Combine(CurrentClip(*dc), RectRegion(DevX(*dc, l), DevY(*dc, t), DevX(*dc, r), DevY(*dc, b)), RGN_AND);
+  dc->s.clip = Combine(CurrentClip(*dc), RectRegion(DevX(*dc, l), DevY(*dc, t), DevX(*dc, r), DevY(*dc, b)), mode);
   dc->s.hasClip = true;
   return static_cast<INT>(Complexity(Region{ClipRects(*dc)}));
 }
 
-INT ExcludeClipRect(HDC hdc, INT l, INT t, INT r, INT b) {
-  Dc* dc = FindDc(hdc);
-  if (!dc) return ERROR;
-  dc->s.clip = Combine(CurrentClip(*dc), RectRegion(DevX(*dc, l), DevY(*dc, t), DevX(*dc, r), DevY(*dc, b)), RGN_DIFF);
-  dc->s.hasClip = true;
-  return static_cast<INT>(Complexity(Region{ClipRects(*dc)}));
-}
+INT IntersectClipRect(HDC hdc, INT l, INT t, INT r, INT b) { return ClipWithRect(hdc, l, t, r, b, RGN_AND); }
+INT ExcludeClipRect(HDC hdc, INT l, INT t, INT r, INT b) { return ClipWithRect(hdc, l, t, r, b, RGN_DIFF); }
 
 INT OffsetClipRgn(HDC hdc, INT dx, INT dy) {
   Dc* dc = FindDc(hdc);
