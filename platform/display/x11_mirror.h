@@ -1,0 +1,67 @@
+// A window on an X display that mirrors the PC's screen, palette applied,
+// and reports the person's mouse and keyboard there.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pcv {
+class Pc;
+}
+
+namespace pcv::display {
+
+// What the person did in the window, in screen pixels.
+struct MirrorInput {
+  enum Kind { Move, ButtonDown, ButtonUp, KeyDown, KeyUp } kind = Move;
+  int x = 0, y = 0;
+  int button = 0;        // 1 left, 2 middle, 3 right
+  uint32_t keysym = 0;   // the X keysym of a key
+  unsigned keycode = 0;  // the X key code
+};
+
+class X11Mirror {
+ public:
+  // Opens the window on display `name` (empty: $DISPLAY); null with `error`
+  // set when there is no display.
+  static std::unique_ptr<X11Mirror> Open(const std::string& name, std::string* error);
+  ~X11Mirror();
+  X11Mirror(const X11Mirror&) = delete;
+  X11Mirror& operator=(const X11Mirror&) = delete;
+
+  // Copies the screen into the window when it changed since the last copy
+  // (or always, with force); returns whether it copied.
+  bool Refresh(bool force = false);
+  // Serves the window from the PC's scheduler: X events as they come and a
+  // refresh every `ms` milliseconds of the PC's clock.  Ends with the PC.
+  void Attach(Pc& pc, int ms = 40);
+  // Handles the X events that are waiting (exposures, input).
+  void Pump();
+  void SetInputSink(std::function<void(const MirrorInput&)> sink) { sink_ = std::move(sink); }
+
+  unsigned long Window() const { return window_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ private:
+  X11Mirror() = default;
+  void Schedule(Pc& pc, int ms);
+
+  void* display_ = nullptr;  // Display*
+  unsigned long window_ = 0;
+  void* gc_ = nullptr;       // GC
+  void* image_ = nullptr;    // XImage*
+  int width_ = 0, height_ = 0;
+  int shiftR_ = 16, shiftG_ = 8, shiftB_ = 0;
+  std::vector<uint8_t> shown_;
+  uint64_t shownPalette_ = ~0ull;
+  std::function<void(const MirrorInput&)> sink_;
+  int watch_ = -1;
+  uint64_t timer_ = 0;
+  Pc* pc_ = nullptr;
+};
+
+}  // namespace pcv::display

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/display/display.h"
+#include "platform/display/x11_mirror.h"
+#include "testsupport/pc_fixture.h"
+
+namespace pcv::display {
+namespace {
+
+// An Xvfb of our own on a display number no one else uses.
+class XvfbTest : public testing::PcFixture {
+ protected:
+  void SetUp() override {
+    PcFixture::SetUp();
+    for (int n = 60 + getpid() % 200; n < 400 && name_.empty(); n += 7) {
+      const std::string disp = ":" + std::to_string(n);
+      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
+      pid_ = fork();
+      if (pid_ == 0) {
+        execlp("Xvfb", "Xvfb", disp.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+        _exit(127);
+      }
+      for (int i = 0; i < 100; ++i) {
+        if (Display* d = XOpenDisplay(disp.c_str())) {
+          XCloseDisplay(d);
+          name_ = disp;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (name_.empty()) Stop();
+    }
+    if (name_.empty()) GTEST_SKIP() << "Xvfb did not start";
+  }
+  void TearDown() override {
+    Stop();
+    PcFixture::TearDown();
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  std::string name_;
+  pid_t pid_ = -1;
+};
+
+TEST_F(XvfbTest, Mirror_ShowsTheScreenWithItsPalette) {
+  std::string error;
+  auto m = X11Mirror::Open(name_, &error);
+  ASSERT_TRUE(m) << error;
+  Screen& s = TheScreen();
+  s.pixels[10 * s.width + 20] = 249;  // red
+  s.pixels[11 * s.width + 20] = 100;
+  const BYTE quad[4] = {0x12, 0x34, 0x56, 0};
+  SetPalette(100, 1, quad);
+  EXPECT_TRUE(m->Refresh());
+  EXPECT_FALSE(m->Refresh());  // nothing changed since
+  Display* d = XOpenDisplay(name_.c_str());
+  ASSERT_NE(d, nullptr);
+  XSync(d, False);
+  XImage* img = XGetImage(d, m->Window(), 0, 0, 800, 600, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(XGetPixel(img, 20, 10) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(XGetPixel(img, 20, 11) & 0xFFFFFF, 0x123456u);
+  EXPECT_EQ(XGetPixel(img, 21, 10) & 0xFFFFFF, 0u);
+  XDestroyImage(img);
+  XCloseDisplay(d);
+}
+
+TEST_F(XvfbTest, Mirror_ReportsAClick) {
+  std::string error;
+  auto m = X11Mirror::Open(name_, &error);
+  ASSERT_TRUE(m) << error;
+  std::vector<MirrorInput> got;
+  m->SetInputSink([&](const MirrorInput& in) { got.push_back(in); });
+  // The person's click, made by xdotool through the server's XTEST.
+  Display* d = XOpenDisplay(name_.c_str());
+  ASSERT_NE(d, nullptr);
+  const std::string cmd = "DISPLAY=" + name_ + " xdotool mousemove --window " + std::to_string(m->Window()) +
+                          " 33 44 click 1";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  for (int i = 0; i < 100 && got.empty(); ++i) {
+    m->Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (int i = 0; i < 20; ++i) {
+    m->Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  auto down = std::find_if(got.begin(), got.end(), [](const MirrorInput& in) { return in.kind == MirrorInput::ButtonDown; });
+  ASSERT_NE(down, got.end());
+  EXPECT_EQ(down->x, 33);
+  EXPECT_EQ(down->y, 44);
+  EXPECT_EQ(down->button, 1);
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const MirrorInput& in) { return in.kind == MirrorInput::ButtonUp; }));
+  XCloseDisplay(d);
+}
+
+TEST(X11MirrorOpen, NoDisplay_IsAClearError) {
+  std::string error;
+  EXPECT_FALSE(X11Mirror::Open(":999", &error));
+  EXPECT_NE(error.find(":999"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pcv::display
