@@ -1,6 +1,7 @@
 // pcvosta: makes, boots and runs emulated PCs.
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ void Usage(FILE* out) {
                "\n"
                "Options (before DIR):\n"
                "  --virtual-time          run the PC's clock in virtual time\n"
+               "  --screenshot FILE       write the PC's screen as a PNG file when it ends\n"
+               "  --window                mirror the screen in an X window (needs DISPLAY)\n"
                "\n"
                "What the PC reports is printed on standard error.  The exit code is the\n"
                "PC's result: 0, a program's own exit code, or 2 for a usage or set-up error.\n");
@@ -58,9 +61,15 @@ int main(int argc, char** argv) {
   std::string cmd = args[0];
   args.erase(args.begin());
   bool virtualTime = false;
+  std::map<std::string, std::string> screen;  // display settings for the PC
   while (!args.empty() && args[0].rfind("--", 0) == 0) {
     if (args[0] == "--virtual-time") {
       virtualTime = true;
+    } else if (args[0] == "--window") {
+      screen["display.window"] = "1";
+    } else if (args[0] == "--screenshot" && args.size() > 1) {
+      screen["display.screenshot"] = args[1];
+      args.erase(args.begin());
     } else {
       std::fprintf(stderr, "pcvosta: unknown option %s (see pcvosta --help)\n", args[0].c_str());
       return 2;
@@ -94,6 +103,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     config->virtualTime = virtualTime;
+    for (auto& [key, value] : screen) config->settings[key] = value;
     std::string line;
     if (cmd != "boot") {
       line = args[1];
