@@ -92,7 +92,7 @@ bool X11Mirror::Refresh(bool force) {
     for (int x = 0; x < w; ++x) row[x] = lut[src[x]];
   }
   XPutImage(Dpy(display_), window_, static_cast<GC>(gc_), img, 0, 0, 0, 0, w, h);
-  XFlush(Dpy(display_));
+  XSync(Dpy(display_), False);  // on the screen before this returns
   shown_ = s.pixels;
   shownPalette_ = s.paletteSerial;
   return true;

@@ -25,24 +25,23 @@ class XvfbTest : public testing::PcFixture {
  protected:
   void SetUp() override {
     PcFixture::SetUp();
-    for (int n = 60 + getpid() % 200; n < 400 && name_.empty(); n += 7) {
-      const std::string disp = ":" + std::to_string(n);
-      if (access(("/tmp/.X11-unix/X" + std::to_string(n)).c_str(), F_OK) == 0) continue;
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", disp.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-      }
-      for (int i = 0; i < 100; ++i) {
-        if (Display* d = XOpenDisplay(disp.c_str())) {
-          XCloseDisplay(d);
-          name_ = disp;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (name_.empty()) Stop();
+    // Xvfb picks a free display number itself and writes it to the pipe.
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
     }
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!number.empty()) name_ = ":" + number;
+    else Stop();
     if (name_.empty()) GTEST_SKIP() << "Xvfb did not start";
   }
   void TearDown() override {

@@ -31,7 +31,9 @@ class GoldenTest : public testing::PcFixture {
     const display::Picture got = display::CaptureScreen(display::RECT16{0, 0, static_cast<INT>(w), static_cast<INT>(h)});
     // Next to this file (the build names sources by their full path).
     const std::string path = (std::filesystem::path(__FILE__).parent_path() / "testdata" / (name + ".png")).string();
-    if (std::getenv("PCV_UPDATE_GOLDEN")) ASSERT_TRUE(display::WritePng(path, got));
+    if (std::getenv("PCV_UPDATE_GOLDEN")) {
+      ASSERT_TRUE(display::WritePng(path, got));
+    }
     auto want = display::ReadPng(path);
     ASSERT_TRUE(want.has_value()) << "no golden picture " << path;
     if (!(*want == got)) {
