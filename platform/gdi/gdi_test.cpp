@@ -82,6 +82,10 @@ TEST_F(GdiTest, DcRecord_IsKeptCurrentInGdisHeap) {
   display::SetPalette(100, 1, quad);
   EXPECT_EQ(p[6 + 100 * 4 + 2], 3);  // a direct DAC write shows there too
 
+  // The refresh call: no text, no crash, the record stays current.
+  EXPECT_TRUE(ExtTextOut(dc, 0, 0, 0, nullptr, nullptr, 0, nullptr));
+  EXPECT_EQ(At<uint8_t>(R + kDcFlags) & kDcDirty, 0);
+
   auto acc = Access(dc);
   ASSERT_TRUE(acc);
   EXPECT_EQ(acc->pbrush, At<WORD>(R + kDcPBrush));

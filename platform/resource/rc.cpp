@@ -81,7 +81,8 @@ struct Error : std::runtime_error {
 
 class Lexer {
  public:
-  explicit Lexer(std::string_view s) : s_(s) {}
+  explicit Lexer(std::string_view s, const std::vector<ResourceFile>* files = nullptr, int depth = 0)
+      : s_(s), files_(files), depth_(depth) {}
   std::vector<Token> all(std::map<std::string, uint32_t>& defines) {
     std::vector<Token> out;
     bool lineStart = true;
@@ -193,7 +194,11 @@ class Lexer {
     const size_t start = pos_;
     skipLine();
     std::string_view l = s_.substr(start + 1, pos_ - start - 1);
-    if (l.substr(0, 6) != "define") return;  // #include and the rest: nothing to do here
+    if (l.substr(0, 7) == "include") {
+      include(l.substr(7), defines);
+      return;
+    }
+    if (l.substr(0, 6) != "define") return;  // #pragma, #ifdef and the rest: nothing to do here
     Lexer sub(l.substr(6));
     std::map<std::string, uint32_t> none;
     auto toks = sub.all(none);
@@ -204,7 +209,36 @@ class Lexer {
     defines[toks[0].text] = v;
   }
 
+  // #include "name": the #defines of a file the module supplies (a header
+  // it shares with its code).  <name> is the system's own: its names are
+  // built in.
+  void include(std::string_view rest, std::map<std::string, uint32_t>& defines) {
+    const size_t q = rest.find('"');
+    if (q == std::string_view::npos) return;
+    const size_t e = rest.find('"', q + 1);
+    if (e == std::string_view::npos) throw Error(line_, "bad #include");
+    const std::string want = Upper(rest.substr(q + 1, e - q - 1));
+    if (depth_ > 8) throw Error(line_, "#include nested too deeply");
+    if (files_) {
+      for (const ResourceFile& f : *files_) {
+        if (Upper(f.name) != want) continue;
+        const std::vector<uint8_t> bytes = f.bytes();
+        const std::string text(bytes.begin(), bytes.end());
+        Lexer sub(text, files_, depth_ + 1);
+        try {
+          sub.all(defines);
+        } catch (const Error& err) {
+          throw Error(line_, want + " line " + std::to_string(err.line) + ": " + err.what());
+        }
+        return;
+      }
+    }
+    throw Error(line_, "no file " + want + " for this module");
+  }
+
   std::string_view s_;
+  const std::vector<ResourceFile>* files_;
+  int depth_;
   size_t pos_ = 0;
   int line_ = 1;
 };
@@ -828,7 +862,7 @@ Compiled Compile(std::string_view rc, const std::vector<ResourceFile>& files) {
   Compiled c;
   try {
     std::map<std::string, uint32_t> defines;
-    Lexer lex(rc);
+    Lexer lex(rc, &files);
     auto toks = lex.all(defines);
     Parser p(std::move(toks), std::move(defines), files);
     c.resources = p.run();

@@ -313,6 +313,26 @@ TEST_F(ResourceTest, Version_QueryValues) {
   EXPECT_EQ(GetFileVersionInfoSize("C:\\NOFILE.DLL", &handle), 0u);
 }
 
+// A header shared with the module's code gives the ids.
+TEST(ResourceCompiler, Include_TakesTheHeadersDefines) {
+  const std::vector<ResourceFile> files = {
+      {"ids.h", [] {
+         const std::string h = "// ids\n#define IDS_TITLE 42\n#define IDS_NEXT IDS_TITLE\n#include \"more.h\"\n";
+         return std::vector<uint8_t>(h.begin(), h.end());
+       }},
+      {"more.h", [] {
+         const std::string h = "#define IDS_MORE 7\n";
+         return std::vector<uint8_t>(h.begin(), h.end());
+       }},
+  };
+  const Compiled c = Compile("#include <windows.h>\n#include \"IDS.H\"\nSTRINGTABLE\nBEGIN\n IDS_NEXT, \"t\"\n IDS_MORE, \"m\"\nEND\n", files);
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(c.resources.size(), 2u);  // bundles 1 (id 7) and 3 (id 42)
+  EXPECT_EQ(c.resources[0].name.id, 1);
+  EXPECT_EQ(c.resources[1].name.id, 3);
+  EXPECT_EQ(Compile("#include \"gone.h\"\n", files).error, "line 1: no file GONE.H for this module");
+}
+
 TEST(ResourceCompiler, Compile_ErrorsNameTheLine) {
   struct Row {
     const char* rc;
