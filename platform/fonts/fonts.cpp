@@ -18,7 +18,7 @@ namespace pcv::fonts {
 namespace {
 
 // One size of one face: the X font it comes from and the cell it gets.
-struct SizeSpec {
+struct SizeRow {
   const char* face;
   int points;
   const char* file;    // relative to the font folder
@@ -32,7 +32,7 @@ struct SizeSpec {
 constexpr uint8_t kSwiss = 0x20, kRoman = 0x10, kModern = 0x30;
 
 // face          pt  file                                  cell  weight fixed charset family
-constexpr SizeSpec kSizes[] = {
+constexpr SizeRow kSizes[] = {
     {"System",         10, "75dpi/helvB12-ISO8859-1.pcf.gz", 16, 700, false, 0,   kSwiss},
     {"Fixedsys",        9, "misc/8x13-ISO8859-1.pcf.gz",     15, 400, true,  0,   kModern},
     {"Terminal",        9, "misc/8x13.pcf.gz",               12, 400, true,  255, kModern},
@@ -83,8 +83,8 @@ void Put(std::vector<uint8_t>& v, size_t at, T value) {
   std::memcpy(v.data() + at, &value, sizeof(T));
 }
 
-bool Build(const SizeSpec& spec, FT_Library lib, RasterFont& out) {
-  const std::string path = FontDir() + "/" + spec.file;
+bool Build(const SizeRow& row, FT_Library lib, RasterFont& out) {
+  const std::string path = FontDir() + "/" + row.file;
   FT_Face face = nullptr;
   if (FT_New_Face(lib, path.c_str(), 0, &face) != 0) return false;
   std::unique_ptr<FT_FaceRec_, void (*)(FT_Face)> guard(face, [](FT_Face f) { FT_Done_Face(f); });
@@ -92,12 +92,12 @@ bool Build(const SizeSpec& spec, FT_Library lib, RasterFont& out) {
   FT_Select_Size(face, 0);
   const int srcAscent = static_cast<int>(face->size->metrics.ascender >> 6);
   const int srcDescent = static_cast<int>(-(face->size->metrics.descender >> 6));
-  const bool oem = spec.charset == 255;
+  const bool oem = row.charset == 255;
 
   // The source's lines sit at the bottom of the cell; the rows above are
   // the internal leading (or, for a cell smaller than the source, rows
   // that are empty in the source's glyphs are cut from the top).
-  const int cell = spec.cellHeight;
+  const int cell = row.cellHeight;
   const int descent = std::min(srcDescent, cell / 4);
   const int ascent = cell - descent;
   std::vector<Glyph> glyphs(256 - 32);
@@ -123,7 +123,7 @@ bool Build(const SizeSpec& spec, FT_Library lib, RasterFont& out) {
                                   : row[x] >= 128;
       }
   }
-  if (spec.fixed) {
+  if (row.fixed) {
     int w = 0;
     for (auto& g : glyphs) w = std::max(w, g.advance);
     for (auto& g : glyphs) g.advance = w;
@@ -137,7 +137,7 @@ bool Build(const SizeSpec& spec, FT_Library lib, RasterFont& out) {
   const size_t table = display::kFontCharTable;
   size_t at = table + (count + 1) * 4;
   const size_t faceAt = at;
-  at += std::strlen(spec.face) + 1;
+  at += std::strlen(row.face) + 1;
   std::vector<size_t> offsets(count);
   size_t total = at;
   for (int i = 0; i < count; ++i) {
@@ -148,17 +148,17 @@ bool Build(const SizeSpec& spec, FT_Library lib, RasterFont& out) {
   std::vector<uint8_t> img(total, 0);
   display::FONTINFO hdr{};
   hdr.dfType = 0;
-  hdr.dfPoints = static_cast<uint16_t>(spec.points);
+  hdr.dfPoints = static_cast<uint16_t>(row.points);
   hdr.dfVertRes = 96;
   hdr.dfHorizRes = 96;
   hdr.dfAscent = static_cast<uint16_t>(ascent);
   hdr.dfInternalLeading = static_cast<uint16_t>(std::max(0, cell - (srcAscent + srcDescent)));
   hdr.dfExternalLeading = static_cast<uint16_t>(cell >= 16 ? 2 : 0);
-  hdr.dfWeight = static_cast<uint16_t>(spec.weight);
-  hdr.dfCharSet = spec.charset;
-  hdr.dfPixWidth = static_cast<uint16_t>(spec.fixed ? maxW : 0);
+  hdr.dfWeight = static_cast<uint16_t>(row.weight);
+  hdr.dfCharSet = row.charset;
+  hdr.dfPixWidth = static_cast<uint16_t>(row.fixed ? maxW : 0);
   hdr.dfPixHeight = static_cast<uint16_t>(cell);
-  hdr.dfPitchAndFamily = static_cast<uint8_t>(spec.family | (spec.fixed ? 0 : 1));
+  hdr.dfPitchAndFamily = static_cast<uint8_t>(row.family | (row.fixed ? 0 : 1));
   hdr.dfAvgWidth = static_cast<uint16_t>(avg);
   hdr.dfMaxWidth = static_cast<uint16_t>(maxW);
   hdr.dfFirstChar = 32;
@@ -174,7 +174,7 @@ bool Build(const SizeSpec& spec, FT_Library lib, RasterFont& out) {
     Put<uint16_t>(img, table + i * 4, static_cast<uint16_t>(w));
     Put<uint16_t>(img, table + i * 4 + 2, static_cast<uint16_t>(i < count ? offsets[i] : total));
   }
-  std::memcpy(img.data() + faceAt, spec.face, std::strlen(spec.face));
+  std::memcpy(img.data() + faceAt, row.face, std::strlen(row.face));
   for (int i = 0; i < count; ++i) {
     const Glyph& g = glyphs[i];
     for (int y = 0; y < g.h; ++y) {
@@ -187,18 +187,18 @@ bool Build(const SizeSpec& spec, FT_Library lib, RasterFont& out) {
       }
     }
   }
-  out.face = spec.face;
-  out.points = spec.points;
+  out.face = row.face;
+  out.points = row.points;
   out.height = cell;
   out.ascent = ascent;
   out.internalLeading = hdr.dfInternalLeading;
   out.externalLeading = hdr.dfExternalLeading;
   out.avgWidth = avg;
   out.maxWidth = maxW;
-  out.weight = spec.weight;
-  out.fixed = spec.fixed;
-  out.charset = spec.charset;
-  out.family = spec.family;
+  out.weight = row.weight;
+  out.fixed = row.fixed;
+  out.charset = row.charset;
+  out.family = row.family;
   out.image = std::move(img);
   return true;
 }
@@ -215,7 +215,7 @@ const Library& Fonts() {
   std::call_once(once, [] {
     FT_Library ft = nullptr;
     if (FT_Init_FreeType(&ft) != 0) return;
-    for (const SizeSpec& s : kSizes) {
+    for (const SizeRow& s : kSizes) {
       RasterFont f;
       if (Build(s, ft, f)) lib.fonts.push_back(std::move(f));
     }
