@@ -311,6 +311,60 @@ TEST_F(GdiTest, Dibs_RoundTripBottomUp) {
   DeleteDC(screen);
 }
 
+// Every DIB depth there and back: a row of known colours survives.
+TEST_F(GdiTest, Dibs_EveryDepthRoundTrips) {
+  HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  const COLORREF colours[4] = {RGB(0, 0, 0), RGB(255, 255, 255), RGB(255, 0, 0), RGB(0, 0, 128)};
+  for (int bpp : {1, 4, 8, 24}) {
+    const int n = bpp == 1 ? 2 : 4;
+    HBITMAP bm = CreateCompatibleBitmap(screen, n, 1);
+    HDC mem = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(mem, bm);
+    for (int x = 0; x < n; ++x) SetPixel(mem, x, 0, colours[x]);
+    SelectObject(mem, old);
+    struct {
+      BITMAPINFOHEADER h;
+      RGBQUAD colors[256];
+    } info{};
+    info.h.biSize = 40;
+    info.h.biBitCount = static_cast<WORD>(bpp);
+    uint8_t bits[16] = {};
+    ASSERT_EQ(GetDIBits(screen, bm, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 1) << bpp;
+    HBITMAP back = CreateCompatibleBitmap(screen, n, 1);
+    ASSERT_EQ(SetDIBits(screen, back, 0, 1, bits, reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS), 1) << bpp;
+    SelectObject(mem, back);
+    for (int x = 0; x < n; ++x) EXPECT_EQ(GetPixel(mem, x, 0), colours[x]) << bpp << " bits, pixel " << x;
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(bm);
+    DeleteObject(back);
+  }
+  DeleteDC(screen);
+}
+
+// Gray text: the brush lands on the ink only; the paper stays.
+TEST_F(GdiTest, GrayString_PaintsOnlyTheInk) {
+  HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  PatBlt(dc, 0, 0, 200, 40, WHITENESS);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGLOBAL text = GlobalAlloc(GMEM_FIXED, 8);
+  std::strcpy(static_cast<char*>(GlobalLock(text)), "Gray");
+  ASSERT_TRUE(GrayString(dc, red, nullptr, GlobalLockFar(text), 4, 10, 10, 0, 0));
+  int ink = 0, other = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 200; ++x) {
+      const uint8_t v = Px(x, y);
+      if (v == 249) ++ink;
+      else if (v != 255) ++other;
+    }
+  EXPECT_GT(ink, 20);
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(Px(9, 9), 255);
+  DeleteObject(red);
+  GlobalFree(text);
+  DeleteDC(dc);
+}
+
 TEST_F(GdiTest, Palettes_RealizeIntoFreeEntries) {
   HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
   EXPECT_TRUE(GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE);
