@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -240,9 +241,14 @@ std::vector<std::string> FaceNames() {
 }
 
 std::vector<const RasterFont*> SizesOf(const std::string& face) {
+  // The names other systems give the same faces.
+  static const std::map<std::string, std::string> kAliases = {
+      {"helv", "ms sans serif"},   {"arial", "ms sans serif"},  {"helvetica", "ms sans serif"},
+      {"times new roman", "tms rmn"}, {"ms serif", "tms rmn"}, {"times", "tms rmn"},
+      {"courier new", "courier"},
+  };
   std::string want = Lower(face);
-  if (want == "helv") want = "ms sans serif";
-  if (want == "tms rmn" || want == "times new roman" || want == "ms serif") want = "tms rmn";
+  if (auto it = kAliases.find(want); it != kAliases.end()) want = it->second;
   std::vector<const RasterFont*> out;
   for (const auto& f : Fonts().fonts)
     if (Lower(f.face) == want) out.push_back(&f);

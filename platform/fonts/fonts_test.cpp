@@ -42,6 +42,9 @@ TEST(Fonts, Match_UnknownFaceFallsBackByFamily) {
   EXPECT_EQ(Match("No Such Face", 13, 400, 0x12, 0)->face, "Tms Rmn");
   EXPECT_EQ(Match("No Such Face", 13, 400, 0, 255)->face, "Terminal");
   EXPECT_EQ(Match("", 13, 400, 0, 0)->face, "MS Sans Serif");
+  EXPECT_EQ(Match("Arial", 13, 300, 0, 0)->face, "MS Sans Serif");
+  EXPECT_EQ(Match("Times New Roman", 13, 700, 0, 0)->face, "Tms Rmn");
+  EXPECT_EQ(Match("ms serif", 13, 400, 0, 0)->face, "Tms Rmn");
 }
 
 // Glyphs sit in their cells: 'A' has ink, the space has none, and Terminal
