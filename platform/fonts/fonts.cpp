@@ -27,30 +27,47 @@ struct SizeRow {
   int weight;
   bool fixed;
   uint8_t charset;
-  uint8_t family;      // FF_SWISS 0x20, FF_ROMAN 0x10, FF_MODERN 0x30
+  uint8_t family;
+  int dpi = 96;        // the screen resolution the size is made for      // FF_SWISS 0x20, FF_ROMAN 0x10, FF_MODERN 0x30
 };
 
 constexpr uint8_t kSwiss = 0x20, kRoman = 0x10, kModern = 0x30;
 
-// face          pt  file                                  cell  weight fixed charset family
+// face          pt  file                                  cell  weight fixed charset family  dpi
 constexpr SizeRow kSizes[] = {
-    {"System",         10, "75dpi/helvB12-ISO8859-1.pcf.gz", 16, 700, false, 0,   kSwiss},
-    {"Fixedsys",        9, "misc/8x13-ISO8859-1.pcf.gz",     15, 400, true,  0,   kModern},
-    {"Terminal",        9, "misc/8x13.pcf.gz",               12, 400, true,  255, kModern},
-    {"Terminal",       12, "misc/9x15.pcf.gz",               16, 400, true,  255, kModern},
-    {"MS Sans Serif",   8, "75dpi/helvR10-ISO8859-1.pcf.gz", 13, 400, false, 0,   kSwiss},
-    {"MS Sans Serif",  10, "75dpi/helvR12-ISO8859-1.pcf.gz", 16, 400, false, 0,   kSwiss},
-    {"MS Sans Serif",  12, "75dpi/helvR14-ISO8859-1.pcf.gz", 20, 400, false, 0,   kSwiss},
-    {"MS Sans Serif",  14, "75dpi/helvR18-ISO8859-1.pcf.gz", 24, 400, false, 0,   kSwiss},
-    {"MS Sans Serif",  18, "75dpi/helvR24-ISO8859-1.pcf.gz", 29, 400, false, 0,   kSwiss},
-    {"Courier",        10, "75dpi/courR12-ISO8859-1.pcf.gz", 13, 400, true,  0,   kModern},
-    {"Courier",        12, "75dpi/courR14-ISO8859-1.pcf.gz", 16, 400, true,  0,   kModern},
-    {"Courier",        15, "75dpi/courR18-ISO8859-1.pcf.gz", 20, 400, true,  0,   kModern},
-    {"Tms Rmn",         8, "75dpi/timR10-ISO8859-1.pcf.gz",  13, 400, false, 0,   kRoman},
-    {"Tms Rmn",        10, "75dpi/timR12-ISO8859-1.pcf.gz",  16, 400, false, 0,   kRoman},
-    {"Tms Rmn",        12, "75dpi/timR14-ISO8859-1.pcf.gz",  19, 400, false, 0,   kRoman},
-    {"Tms Rmn",        14, "75dpi/timR18-ISO8859-1.pcf.gz",  23, 400, false, 0,   kRoman},
-    {"Tms Rmn",        18, "75dpi/timR24-ISO8859-1.pcf.gz",  29, 400, false, 0,   kRoman},
+    {"System",         10, "75dpi/helvB12-ISO8859-1.pcf.gz", 16, 700, false, 0,   kSwiss,  96},
+    {"Fixedsys",        9, "misc/8x13-ISO8859-1.pcf.gz",     15, 400, true,  0,   kModern, 96},
+    {"Terminal",        9, "misc/8x13.pcf.gz",               12, 400, true,  255, kModern, 96},
+    {"Terminal",       12, "misc/9x15.pcf.gz",               16, 400, true,  255, kModern, 96},
+    {"MS Sans Serif",   8, "75dpi/helvR10-ISO8859-1.pcf.gz", 13, 400, false, 0,   kSwiss,  96},
+    {"MS Sans Serif",  10, "75dpi/helvR12-ISO8859-1.pcf.gz", 16, 400, false, 0,   kSwiss,  96},
+    {"MS Sans Serif",  12, "75dpi/helvR14-ISO8859-1.pcf.gz", 20, 400, false, 0,   kSwiss,  96},
+    {"MS Sans Serif",  14, "75dpi/helvR18-ISO8859-1.pcf.gz", 24, 400, false, 0,   kSwiss,  96},
+    {"MS Sans Serif",  18, "75dpi/helvR24-ISO8859-1.pcf.gz", 29, 400, false, 0,   kSwiss,  96},
+    {"Courier",        10, "75dpi/courR12-ISO8859-1.pcf.gz", 13, 400, true,  0,   kModern, 96},
+    {"Courier",        12, "75dpi/courR14-ISO8859-1.pcf.gz", 16, 400, true,  0,   kModern, 96},
+    {"Courier",        15, "75dpi/courR18-ISO8859-1.pcf.gz", 20, 400, true,  0,   kModern, 96},
+    {"Tms Rmn",         8, "75dpi/timR10-ISO8859-1.pcf.gz",  13, 400, false, 0,   kRoman,  96},
+    {"Tms Rmn",        10, "75dpi/timR12-ISO8859-1.pcf.gz",  16, 400, false, 0,   kRoman,  96},
+    {"Tms Rmn",        12, "75dpi/timR14-ISO8859-1.pcf.gz",  19, 400, false, 0,   kRoman,  96},
+    {"Tms Rmn",        14, "75dpi/timR18-ISO8859-1.pcf.gz",  23, 400, false, 0,   kRoman,  96},
+    {"Tms Rmn",        18, "75dpi/timR24-ISO8859-1.pcf.gz",  29, 400, false, 0,   kRoman,  96},
+    // The large fonts of a 120 dpi screen: the same points, more pixels.
+    {"System",         10, "75dpi/helvB14-ISO8859-1.pcf.gz", 20, 700, false, 0,   kSwiss,  120},
+    {"Fixedsys",        9, "misc/10x20-ISO8859-1.pcf.gz",    20, 400, true,  0,   kModern, 120},
+    {"Terminal",        9, "misc/9x15.pcf.gz",               16, 400, true,  255, kModern, 120},
+    {"Terminal",       12, "misc/10x20.pcf.gz",              20, 400, true,  255, kModern, 120},
+    {"MS Sans Serif",   8, "75dpi/helvR12-ISO8859-1.pcf.gz", 16, 400, false, 0,   kSwiss,  120},
+    {"MS Sans Serif",  10, "75dpi/helvR14-ISO8859-1.pcf.gz", 20, 400, false, 0,   kSwiss,  120},
+    {"MS Sans Serif",  12, "75dpi/helvR18-ISO8859-1.pcf.gz", 25, 400, false, 0,   kSwiss,  120},
+    {"MS Sans Serif",  14, "75dpi/helvR24-ISO8859-1.pcf.gz", 29, 400, false, 0,   kSwiss,  120},
+    {"Courier",        10, "75dpi/courR14-ISO8859-1.pcf.gz", 16, 400, true,  0,   kModern, 120},
+    {"Courier",        12, "75dpi/courR18-ISO8859-1.pcf.gz", 20, 400, true,  0,   kModern, 120},
+    {"Courier",        15, "75dpi/courR24-ISO8859-1.pcf.gz", 25, 400, true,  0,   kModern, 120},
+    {"Tms Rmn",         8, "75dpi/timR12-ISO8859-1.pcf.gz",  16, 400, false, 0,   kRoman,  120},
+    {"Tms Rmn",        10, "75dpi/timR14-ISO8859-1.pcf.gz",  19, 400, false, 0,   kRoman,  120},
+    {"Tms Rmn",        12, "75dpi/timR18-ISO8859-1.pcf.gz",  23, 400, false, 0,   kRoman,  120},
+    {"Tms Rmn",        14, "75dpi/timR24-ISO8859-1.pcf.gz",  29, 400, false, 0,   kRoman,  120},
 };
 
 // Code page 437 above 0x7F, as Unicode: the OEM set of Terminal.
@@ -150,8 +167,8 @@ bool Build(const SizeRow& row, FT_Library lib, RasterFont& out) {
   display::FONTINFO hdr{};
   hdr.dfType = 0;
   hdr.dfPoints = static_cast<uint16_t>(row.points);
-  hdr.dfVertRes = 96;
-  hdr.dfHorizRes = 96;
+  hdr.dfVertRes = static_cast<uint16_t>(row.dpi);
+  hdr.dfHorizRes = static_cast<uint16_t>(row.dpi);
   hdr.dfAscent = static_cast<uint16_t>(ascent);
   hdr.dfInternalLeading = static_cast<uint16_t>(std::max(0, cell - (srcAscent + srcDescent)));
   hdr.dfExternalLeading = static_cast<uint16_t>(cell >= 16 ? 2 : 0);
@@ -200,6 +217,7 @@ bool Build(const SizeRow& row, FT_Library lib, RasterFont& out) {
   out.fixed = row.fixed;
   out.charset = row.charset;
   out.family = row.family;
+  out.dpi = row.dpi;
   out.image = std::move(img);
   return true;
 }
@@ -235,12 +253,12 @@ std::string FontDir() {
 std::vector<std::string> FaceNames() {
   std::vector<std::string> names;
   for (const auto& f : Fonts().fonts)
-    if (std::find(names.begin(), names.end(), f.face) == names.end()) names.push_back(f.face);
+    if (f.dpi == 96 && std::find(names.begin(), names.end(), f.face) == names.end()) names.push_back(f.face);
   names.push_back("Helv");
   return names;
 }
 
-std::vector<const RasterFont*> SizesOf(const std::string& face) {
+std::vector<const RasterFont*> SizesOf(const std::string& face, int dpi) {
   // The names other systems give the same faces.
   static const std::map<std::string, std::string> kAliases = {
       {"helv", "ms sans serif"},   {"arial", "ms sans serif"},  {"helvetica", "ms sans serif"},
@@ -251,20 +269,21 @@ std::vector<const RasterFont*> SizesOf(const std::string& face) {
   if (auto it = kAliases.find(want); it != kAliases.end()) want = it->second;
   std::vector<const RasterFont*> out;
   for (const auto& f : Fonts().fonts)
-    if (Lower(f.face) == want) out.push_back(&f);
+    if (Lower(f.face) == want && f.dpi == dpi) out.push_back(&f);
   return out;
 }
 
 const RasterFont* Match(const std::string& face, int height, int weight, int pitchAndFamily,
-                        int charset) {
-  auto sizes = SizesOf(face);
+                        int charset, int dpi) {
+  if (dpi != 120) dpi = 96;
+  auto sizes = SizesOf(face, dpi);
   if (sizes.empty()) {
     const int family = pitchAndFamily & 0xF0, pitch = pitchAndFamily & 0x03;
     const char* pick = "MS Sans Serif";
     if (charset == 255) pick = "Terminal";
     else if (pitch == 1 || family == kModern) pick = "Courier";
     else if (family == kRoman) pick = "Tms Rmn";
-    sizes = SizesOf(pick);
+    sizes = SizesOf(pick, dpi);
   }
   if (sizes.empty()) return nullptr;
   const RasterFont* best = nullptr;
@@ -279,6 +298,6 @@ const RasterFont* Match(const std::string& face, int height, int weight, int pit
   return best;
 }
 
-const RasterFont* SystemFont() { return Match("System", 16, 700, 0, 0); }
+const RasterFont* SystemFont(int dpi) { return Match("System", 0, 700, 0, 0, dpi); }
 
 }  // namespace pcv::fonts

@@ -37,6 +37,18 @@ TEST(Fonts, Match_GivesWindowsMetrics) {
   }
 }
 
+// A 120 dpi screen gets the large fonts: the same points in more pixels.
+TEST(Fonts, Match_LargeFontsAt120Dpi) {
+  EXPECT_EQ(SystemFont(120)->height, 20);
+  EXPECT_EQ(SystemFont(96)->height, 16);
+  const RasterFont* f = Match("MS Sans Serif", 0, 400, 0, 0, 120);
+  EXPECT_EQ(f->points, 8);
+  EXPECT_EQ(f->height, 16);
+  EXPECT_EQ(Match("MS Sans Serif", -16, 400, 0, 0, 120)->points, 10);
+  EXPECT_EQ(Match("Courier", 16, 400, 0, 0, 120)->dpi, 120);
+  EXPECT_EQ(Match("Terminal", 0, 400, 0, 255, 120)->height, 16);
+}
+
 TEST(Fonts, Match_UnknownFaceFallsBackByFamily) {
   EXPECT_EQ(Match("No Such Face", 13, 400, 0x31, 0)->face, "Courier");
   EXPECT_EQ(Match("No Such Face", 13, 400, 0x12, 0)->face, "Tms Rmn");

@@ -167,7 +167,8 @@ void RealizeFont(HDC, Dc& dc) {
   if (!o) return;
   MarkDirty(dc, true);
   const LOGFONT& lf = o->font;
-  dc.rfont = fonts::Match(lf.lfFaceName, lf.lfHeight, lf.lfWeight, lf.lfPitchAndFamily, lf.lfCharSet);
+  dc.rfont = fonts::Match(lf.lfFaceName, lf.lfHeight, lf.lfWeight, lf.lfPitchAndFamily, lf.lfCharSet,
+                          display::LogPixels());
   const FARPTR p = dc.rfont ? FontBlockFar(dc.rfont) : 0;
   std::memcpy(Rec(dc, kDcFontInfo, 4), &p, 4);
   MarkDirty(dc, false);

@@ -471,6 +471,22 @@ TEST_F(GdiTest, UserHelpers_FillFrameInvertFocus) {
   DeleteDC(dc);
 }
 
+class Gdi120Test : public testing::PcFixture {
+  void configure(PcConfig& c) override { c.settings["display.dpi"] = "120"; }
+};
+
+TEST_F(Gdi120Test, SystemFont_IsLargeAt120Dpi) {
+  HDC dc = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 120);
+  TEXTMETRIC tm;
+  ASSERT_TRUE(GetTextMetrics(dc, &tm));
+  EXPECT_EQ(+tm.tmHeight, 20);
+  LOGFONT lf;
+  GetObject(GetStockObject(ANSI_VAR_FONT), sizeof lf, &lf);
+  EXPECT_EQ(+lf.lfHeight, 16);
+  DeleteDC(dc);
+}
+
 // USER's window DCs: an origin on the screen and a visible part.
 TEST_F(GdiTest, ScreenDc_OriginAndVisibleRegion) {
   HDC dc = CreateScreenDc(100, 50, {RECT{100, 50, 140, 70}});

@@ -38,9 +38,12 @@ HANDLE StockBrush(UINT style, COLORREF c) {
   o.stock = true;
   return NewObject(kTypeBrush, o);
 }
-HANDLE StockFont(const char* face, int height, int weight, BYTE charset, BYTE pitch) {
+// A stock font asks for its face's first size at the screen's resolution
+// and then says the height it got.
+HANDLE StockFont(const char* face, int weight, BYTE charset, BYTE pitch) {
   Object o;
-  o.font.lfHeight = static_cast<INT>(height);
+  const fonts::RasterFont* f = fonts::Match(face, 0, weight, pitch, charset, display::LogPixels());
+  o.font.lfHeight = static_cast<INT>(f ? f->height : 0);
   o.font.lfWeight = static_cast<INT>(weight);
   o.font.lfCharSet = charset;
   o.font.lfPitchAndFamily = pitch;
@@ -69,12 +72,12 @@ void MakeStockObjects(GdiState& g) {
   g.stock[WHITE_PEN] = StockPen(PS_SOLID, RGB(255, 255, 255));
   g.stock[BLACK_PEN] = StockPen(PS_SOLID, 0);
   g.stock[NULL_PEN] = StockPen(PS_NULL, 0);
-  g.stock[OEM_FIXED_FONT] = StockFont("Terminal", 12, FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN);
-  g.stock[ANSI_FIXED_FONT] = StockFont("Courier", 13, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN);
-  g.stock[ANSI_VAR_FONT] = StockFont("MS Sans Serif", 13, FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS);
-  g.stock[SYSTEM_FONT] = StockFont("System", 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS);
-  g.stock[DEVICE_DEFAULT_FONT] = StockFont("System", 16, FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS);
-  g.stock[SYSTEM_FIXED_FONT] = StockFont("Fixedsys", 15, FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN);
+  g.stock[OEM_FIXED_FONT] = StockFont("Terminal", FW_NORMAL, OEM_CHARSET, FIXED_PITCH | FF_MODERN);
+  g.stock[ANSI_FIXED_FONT] = StockFont("Courier", FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN);
+  g.stock[ANSI_VAR_FONT] = StockFont("MS Sans Serif", FW_NORMAL, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS);
+  g.stock[SYSTEM_FONT] = StockFont("System", FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS);
+  g.stock[DEVICE_DEFAULT_FONT] = StockFont("System", FW_BOLD, ANSI_CHARSET, VARIABLE_PITCH | FF_SWISS);
+  g.stock[SYSTEM_FIXED_FONT] = StockFont("Fixedsys", FW_NORMAL, ANSI_CHARSET, FIXED_PITCH | FF_MODERN);
   {
     // The default palette: the 20 static colours.
     Object o;
