@@ -90,6 +90,16 @@ void BlitRaw(Dc& dst, int x, int y, int w, int h, const display::PDEVICE* src, i
 
 }  // namespace
 
+// A wide pen is centred on the outline a thin pen would draw (the box's
+// first and last pixels), so the shape grows by half the width; with
+// PS_INSIDEFRAME it stays inside the box.
+void GrowForWidePen(const display::PPEN& pen, int& l, int& t, int& r, int& b) {
+  const int w = pen.width;
+  if (w <= 1 || pen.style == PS_INSIDEFRAME || pen.style == PS_NULL) return;
+  l -= w / 2, t -= w / 2;
+  r += (w - 1) / 2, b += (w - 1) / 2;
+}
+
 void DrawShapeEllipse(Dc& dc, int l, int t, int r, int b) {
   if (l > r) std::swap(l, r);
   if (t > b) std::swap(t, b);
@@ -187,6 +197,7 @@ BOOL Rectangle(HDC hdc, INT l, INT t, INT r, INT b) {
   // Without a pen the filled box is one pixel smaller on the right and
   // bottom, as in Windows.
   if (nullPen) --R, --B;
+  GrowForWidePen(*pen, L, T, R, B);
   if (R <= L || B <= T) return TRUE;
   POINT16 pts[2] = {{static_cast<INT>(L), static_cast<INT>(T)}, {static_cast<INT>(R), static_cast<INT>(B)}};
   const pcv::display::PDEVICE* d = DeviceOf(*dc);
@@ -201,7 +212,11 @@ BOOL Rectangle(HDC hdc, INT l, INT t, INT r, INT b) {
 BOOL Ellipse(HDC hdc, INT l, INT t, INT r, INT b) {
   Dc* dc = FindDc(hdc);
   if (!dc) return FALSE;
-  DrawShapeEllipse(*dc, DevX(*dc, l), DevY(*dc, t), DevX(*dc, r), DevY(*dc, b));
+  int L = DevX(*dc, l), T = DevY(*dc, t), R = DevX(*dc, r), B = DevY(*dc, b);
+  if (L > R) std::swap(L, R);
+  if (T > B) std::swap(T, B);
+  GrowForWidePen(*PhysPen(*dc), L, T, R, B);
+  DrawShapeEllipse(*dc, L, T, R, B);
   return TRUE;
 }
 

@@ -148,6 +148,7 @@ std::vector<win16::RECT> ClipRects(Dc& dc);
 
 // Bitmaps.
 void DrawShapeEllipse(Dc& dc, int l, int t, int r, int b);
+void GrowForWidePen(const display::PPEN& pen, int& l, int& t, int& r, int& b);
 win16::HBITMAP NewBitmap(int width, int height, int bpp, const void* bits);
 display::Surface BitmapSurface(const Bitmap& bm);
 
