@@ -1,5 +1,6 @@
 // pcvosta: makes, boots and runs emulated PCs.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -66,6 +67,10 @@ int main(int argc, char** argv) {
     if (args[0] == "--virtual-time") {
       virtualTime = true;
     } else if (args[0] == "--window") {
+      if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "pcvosta: --window needs an X display (DISPLAY is not set)\n");
+        return 2;
+      }
       screen["display.window"] = "1";
     } else if (args[0] == "--screenshot" && args.size() > 1) {
       screen["display.screenshot"] = args[1];
