@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <vector>
 
 #include "platform/display/display.h"
+#include "platform/display/screenshot.h"
 #include "platform/kernel/kernel.h"
 #include "testsupport/pc_fixture.h"
 
@@ -294,6 +296,37 @@ class SmallScreenTest : public testing::PcFixture {
 TEST_F(SmallScreenTest, Screen_SizeIsSettable) {
   EXPECT_EQ(ScreenDevice()->bmWidth, 640);
   EXPECT_EQ(ScreenSurface().height, 480);
+}
+
+}  // namespace
+}  // namespace pcv::display
+
+namespace pcv::display {
+namespace {
+
+class ScreenshotAtEndTest : public testing::PcFixture {
+ protected:
+  void configure(PcConfig& c) override {
+    path_ = ::testing::TempDir() + "pcv-end-shot.png";
+    std::filesystem::remove(path_);
+    c.settings["display.screenshot"] = path_;
+    c.settings["display.size"] = "640x480";
+  }
+  std::string path_;
+};
+
+TEST_F(ScreenshotAtEndTest, Screenshot_WrittenWhenThePcEnds) {
+  Screen& s = TheScreen();
+  s.pixels[5 * s.width + 7] = 249;
+  pc_.reset();
+  auto pic = ReadPng(path_);
+  ASSERT_TRUE(pic.has_value());
+  EXPECT_EQ(pic->width, 640);
+  EXPECT_EQ(pic->height, 480);
+  const size_t at = (5u * 640 + 7) * 3;
+  EXPECT_EQ(pic->rgb[at], 0xFF);
+  EXPECT_EQ(pic->rgb[at + 1], 0);
+  std::filesystem::remove(path_);
 }
 
 }  // namespace
