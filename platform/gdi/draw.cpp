@@ -90,6 +90,23 @@ void BlitRaw(Dc& dst, int x, int y, int w, int h, const display::PDEVICE* src, i
 
 }  // namespace
 
+// One Output call for every rectangle of the DC's clip.
+void OutputClipped(Dc& dc, WORD style, const POINT16* pts, int count, const display::PPEN* pen,
+                   const PBRUSH* brush) {
+  const display::PDEVICE* dev = DeviceOf(dc);
+  for (const RECT& c : ClipRects(dc)) {
+    const RECT16 clip = R16(c);
+    display::Output(dev, style, static_cast<WORD>(count), pts, pen, brush, DrawModeOf(dc), &clip);
+  }
+}
+
+// A shape's box in device coordinates, left above right and top above bottom.
+void DeviceBox(const Dc& dc, int l, int t, int r, int b, int& L, int& T, int& R, int& B) {
+  L = DevX(dc, l), T = DevY(dc, t), R = DevX(dc, r), B = DevY(dc, b);
+  if (L > R) std::swap(L, R);
+  if (T > B) std::swap(T, B);
+}
+
 // A wide pen is centred on the outline a thin pen would draw (the box's
 // first and last pixels), so the shape grows by half the width; with
 // PS_INSIDEFRAME it stays inside the box.
@@ -146,12 +163,7 @@ static void Lines(Dc& dc, const POINT* pts, int n, bool close) {
   std::vector<POINT16> dev;
   for (int i = 0; i < n; ++i) dev.push_back({static_cast<INT>(DevX(dc, pts[i].x)), static_cast<INT>(DevY(dc, pts[i].y))});
   if (close && n > 1) dev.push_back(dev.front());
-  const pcv::display::PDEVICE* d = DeviceOf(dc);
-  for (const RECT& c : ClipRects(dc)) {
-    RECT16 clip{c.left, c.top, c.right, c.bottom};
-    pcv::display::Output(d, pcv::display::OS_POLYLINE, static_cast<WORD>(dev.size()), dev.data(), PhysPen(dc),
-                         nullptr, DrawModeOf(dc), &clip);
-  }
+  OutputClipped(dc, pcv::display::OS_POLYLINE, dev.data(), static_cast<int>(dev.size()), PhysPen(dc), nullptr);
 }
 
 BOOL LineTo(HDC hdc, INT x, INT y) {
@@ -176,22 +188,17 @@ BOOL Polygon(HDC hdc, const POINT* pts, INT count) {
   std::vector<POINT16> dev;
   for (int i = 0; i < count; ++i) dev.push_back({static_cast<INT>(DevX(*dc, pts[i].x)), static_cast<INT>(DevY(*dc, pts[i].y))});
   const WORD style = dc->s.polyFillMode == WINDING ? pcv::display::OS_WINDPOLYGON : pcv::display::OS_ALTPOLYGON;
-  const pcv::display::PDEVICE* d = DeviceOf(*dc);
   const pcv::display::PPEN* pen = PhysPen(*dc);
-  for (const RECT& c : ClipRects(*dc)) {
-    RECT16 clip{c.left, c.top, c.right, c.bottom};
-    pcv::display::Output(d, style, static_cast<WORD>(dev.size()), dev.data(), pen->style == PS_NULL ? nullptr : pen,
-                         PhysBrush(*dc), DrawModeOf(*dc), &clip);
-  }
+  OutputClipped(*dc, style, dev.data(), static_cast<int>(dev.size()), pen->style == PS_NULL ? nullptr : pen,
+                PhysBrush(*dc));
   return TRUE;
 }
 
 BOOL Rectangle(HDC hdc, INT l, INT t, INT r, INT b) {
   Dc* dc = FindDc(hdc);
   if (!dc) return FALSE;
-  int L = DevX(*dc, l), T = DevY(*dc, t), R = DevX(*dc, r), B = DevY(*dc, b);
-  if (L > R) std::swap(L, R);
-  if (T > B) std::swap(T, B);
+  int L, T, R, B;
+  DeviceBox(*dc, l, t, r, b, L, T, R, B);
   const pcv::display::PPEN* pen = PhysPen(*dc);
   const bool nullPen = pen->style == PS_NULL;
   // Without a pen the filled box is one pixel smaller on the right and
@@ -199,22 +206,16 @@ BOOL Rectangle(HDC hdc, INT l, INT t, INT r, INT b) {
   if (nullPen) --R, --B;
   GrowForWidePen(*pen, L, T, R, B);
   if (R <= L || B <= T) return TRUE;
-  POINT16 pts[2] = {{static_cast<INT>(L), static_cast<INT>(T)}, {static_cast<INT>(R), static_cast<INT>(B)}};
-  const pcv::display::PDEVICE* d = DeviceOf(*dc);
-  for (const RECT& c : ClipRects(*dc)) {
-    RECT16 clip{c.left, c.top, c.right, c.bottom};
-    pcv::display::Output(d, pcv::display::OS_RECTANGLE, 2, pts, nullPen ? nullptr : pen, PhysBrush(*dc),
-                         DrawModeOf(*dc), &clip);
-  }
+  const POINT16 pts[2] = {{static_cast<INT>(L), static_cast<INT>(T)}, {static_cast<INT>(R), static_cast<INT>(B)}};
+  OutputClipped(*dc, pcv::display::OS_RECTANGLE, pts, 2, nullPen ? nullptr : pen, PhysBrush(*dc));
   return TRUE;
 }
 
 BOOL Ellipse(HDC hdc, INT l, INT t, INT r, INT b) {
   Dc* dc = FindDc(hdc);
   if (!dc) return FALSE;
-  int L = DevX(*dc, l), T = DevY(*dc, t), R = DevX(*dc, r), B = DevY(*dc, b);
-  if (L > R) std::swap(L, R);
-  if (T > B) std::swap(T, B);
+  int L, T, R, B;
+  DeviceBox(*dc, l, t, r, b, L, T, R, B);
   GrowForWidePen(*PhysPen(*dc), L, T, R, B);
   DrawShapeEllipse(*dc, L, T, R, B);
   return TRUE;

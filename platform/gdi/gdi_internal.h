@@ -149,6 +149,9 @@ std::vector<win16::RECT> ClipRects(Dc& dc);
 // Bitmaps.
 void DrawShapeEllipse(Dc& dc, int l, int t, int r, int b);
 void GrowForWidePen(const display::PPEN& pen, int& l, int& t, int& r, int& b);
+void OutputClipped(Dc& dc, WORD style, const display::POINT16* pts, int count, const display::PPEN* pen,
+                   const display::PBRUSH* brush);
+void DeviceBox(const Dc& dc, int l, int t, int r, int b, int& L, int& T, int& R, int& B);
 win16::HBITMAP NewBitmap(int width, int height, int bpp, const void* bits);
 display::Surface BitmapSurface(const Bitmap& bm);
 
