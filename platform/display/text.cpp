@@ -126,6 +126,7 @@ DWORD ExtTextOut(const PDEVICE* dev, INT x, INT y, const RECT16* clip, const cha
   const bool cellOpaque = dm && dm->bkMode == 2;
   const bool underline = xf && xf->ftUnderline;
   const bool strike = xf && xf->ftStrikeOut;
+  const bool italic = xf && xf->ftItalic && !font->dfItalic;
   const int ascent = font->dfAscent;
   int u0 = 0;
   for (int i = 0; i < n; ++i) {
@@ -137,10 +138,13 @@ DWORD ExtTextOut(const PDEVICE* dev, INT x, INT y, const RECT16* clip, const cha
         for (int u = 0; u < adv; ++u) put(u0 + u, v, bg);
     }
     for (int v = 0; v < height; ++v) {
+      // Italic leans the rows above the baseline right, one pixel every
+      // four rows.
+      const int lean = italic ? (ascent - v) / 4 : 0;
       for (int u = 0; u < gw; ++u) {
         if (!fv.bit(ch, u, v)) continue;
-        put(u0 + u, v, fg);
-        if (bold) put(u0 + u + 1, v, fg);
+        put(u0 + u + lean, v, fg);
+        if (bold) put(u0 + u + lean + 1, v, fg);
       }
     }
     if (underline && ascent + 1 < height) {

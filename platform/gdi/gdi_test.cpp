@@ -454,6 +454,24 @@ TEST_F(GdiTest, Text_MetricsExtentsAndLayout) {
   RECT one{0, 0, 200, 0};
   EXPECT_EQ(DrawText(dc, "&File", -1, &one, DT_SINGLELINE | DT_CALCRECT), 13);
   EXPECT_EQ(+one.right, LOWORD(GetTextExtent(dc, "File", 4)));
+  // Italic leans: the top rows of an 'l' move right, the baseline stays.
+  auto inkColumns = [&](HFONT f, int row) {
+    PatBlt(dc, 300, 0, 40, 20, WHITENESS);
+    SelectObject(dc, f);
+    TextOut(dc, 310, 0, "l", 1);
+    int first = -1;
+    for (int x = 300; x < 340 && first < 0; ++x)
+      if (Px(x, row) == 0) first = x;
+    return first;
+  };
+  HFONT upright = CreateFont(13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  HFONT slanted = CreateFont(13, 0, 0, 0, FW_NORMAL, 1, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+  EXPECT_GT(inkColumns(slanted, 4), inkColumns(upright, 4));
+  EXPECT_GE(inkColumns(upright, 4), 0);
+  EXPECT_EQ(inkColumns(slanted, 10), inkColumns(upright, 10));
+  SelectObject(dc, helv);
+  DeleteObject(upright);
+  DeleteObject(slanted);
   // Escapement 900 runs upwards from the origin.
   PatBlt(dc, 300, 100, 100, 200, WHITENESS);
   HFONT up = CreateFont(13, 0, 900, 900, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
