@@ -468,21 +468,23 @@ using namespace pcv::user;
 
 HWND SetFocus(HWND hwnd) {
   auto& s = State();
-  HWND old = s.focus;
-  if (hwnd == old) return old;
+  HWND prev = s.focus;
+  if (hwnd == prev) return prev;
   Wnd* w = FindWnd(hwnd);
   if (hwnd && !w) return 0;
+  HWND old = prev;
   if (w) {
+    // Activating the window's top-level window may move the focus first.
     Wnd* top = TopLevelOf(w);
     if (top && top->handle != s.active && top->handle != s.desktop) SetActiveWindow(top->handle);
     if (!FindWnd(hwnd)) return 0;
     old = s.focus;
-    if (old == hwnd) return old;
+    if (old == hwnd) return prev;
   }
   if (FindWnd(old)) SendMessage(old, WM_KILLFOCUS, hwnd, 0);
   s.focus = FindWnd(hwnd) ? hwnd : 0;
   if (s.focus) SendMessage(s.focus, WM_SETFOCUS, old, 0);
-  return old;
+  return prev;
 }
 
 HWND GetFocus() { return State().focus; }
