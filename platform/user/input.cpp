@@ -63,7 +63,13 @@ void Enqueue(UserState& s, const HwEvent& e) {
 // The hardware hooks: false when one dropped the event.  They may rewrite
 // the message, the key word and the key data or position.
 bool RunHardwareHooks(UserState& s, UINT* msg, WORD* vkWord, LPARAM* data) {
-  if (s.eventHook && s.eventHook(*msg, *vkWord, LOWORD(static_cast<DWORD>(*data)))) return false;
+  // The event hook gets the key word and data of keys; the mouse gives 0
+  // there and the hook reads the cursor position.
+  bool key = *msg >= WM_KEYFIRST && *msg <= WM_KEYLAST;
+  if (s.eventHook &&
+      s.eventHook(*msg, key ? *vkWord : 0, key ? LOWORD(static_cast<DWORD>(*data)) : 0)) {
+    return false;
+  }
   if (!HasHooks(WH_HARDWARE, nullptr)) return true;
   PcRecord rec(sizeof(HARDWAREHOOKSTRUCT));
   auto* hw = rec.as<HARDWAREHOOKSTRUCT>();
