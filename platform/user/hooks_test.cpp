@@ -237,4 +237,47 @@ TEST_F(HookTest, TaskHooks_OnlyTheirTaskAndGoneWithIt) {
   run();
 }
 
+// A system WM_CALLWNDPROC hook that tells a third task, by a send of its
+// own, about every WM_USER+5 the hooked windows get.
+HWND g_server = 0;
+LRESULT ForwardHook(int code, WPARAM wParam, LPARAM lParam) {
+  auto* c = static_cast<CWPSTRUCT*>(HostPtrOf(static_cast<FARPTR>(lParam), sizeof(CWPSTRUCT)));
+  if (c->message == WM_USER + 5) SendMessage(g_server, WM_USER + 9, c->wParam, 0);
+  return 0;
+}
+
+TEST_F(HookTest, CallWndProcHook_SendsToAThirdTaskFromInsideTheHook) {
+  bool up = false, done = false;
+  HWND target = 0;
+  spawn("Server", [&] {
+    g_server = PlainWindow();
+    SetWindowsHookEx(WH_CALLWNDPROC, ForwardHook, 0, 0);
+    up = true;
+    MSG m;
+    while (!done) {
+      if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    }
+  });
+  spawn("Receiver", [&] {
+    while (!up) Yield();
+    target = PlainWindow();
+    MSG m;
+    while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+  });
+  spawn("Sender", [&] {
+    while (!target) Yield();
+    LockCurrentTask(TRUE);  // a locked sender still gets its answer
+    SendMessage(target, WM_USER + 5, 11, 0);
+    LockCurrentTask(FALSE);
+    PostMessage(target, WM_QUIT, 0, 0);
+    done = true;
+  });
+  run();
+  Strings mine;
+  for (auto& t : Trace()) {
+    if (t.find("/11") != std::string::npos) mine.push_back(t);
+  }
+  EXPECT_EQ(mine, (Strings{"Server:1033/11", "Receiver:1029/11"}));
+}
+
 }  // namespace
