@@ -173,6 +173,7 @@ struct UserState {
   PaintSource paintSource = nullptr;
   DialogMessageHandler dialogHandler = nullptr;
   ClientAreaProc clientArea = nullptr;
+  std::vector<WindowObserver> observers;
   // Message boxes and session.
   std::vector<MessageBoxScript> boxScript;
   std::function<int(const MessageBoxRecord&)> boxHandler;
@@ -210,6 +211,7 @@ void ForgetWindowInput(HWND h);
 void KillWindowTimers(HWND h);
 void TaskTimersGone(Task* t);
 void TaskHooksGone(Task* t);
+void NotifyWindow(HWND h, WindowEvent e);
 // The core of SetWindowPos; activation of the next window when one goes.
 BOOL SetWindowPosOf(Wnd* w, HWND after, int x, int y, int cx, int cy, UINT flags);
 void ActivateAnother(HWND gone);

@@ -1,5 +1,5 @@
 // KEYBOARD: the translation of virtual keys to characters, US layout, and
-// the driver module that exports it.
+// the driver module that exports it; the MOUSE driver's Inquire.
 #include "platform/kernel/module.h"
 #include "platform/user/internal.h"
 
@@ -66,7 +66,25 @@ const ModuleDef kKeyboard{.name = "KEYBOARD",
                           .boot = true};
 ModuleRegistration regKeyboard(kKeyboard);
 
+int Inquire(MOUSEINFO* info) { return MouseInquire(info); }
+
+// MOUSE: a three-button mouse at the screen's resolution.
+const ModuleDef kMouse{.name = "MOUSE",
+                       .fileName = "MOUSE.DRV",
+                       .kind = ModuleKind::Library,
+                       .exports = {{1, "INQUIRE", PCV_PROC(Inquire)}},
+                       .boot = true};
+ModuleRegistration regMouse(kMouse);
+
 }  // namespace
+
+int MouseInquire(MOUSEINFO* info) {
+  if (!info) return 0;
+  *info = MOUSEINFO{1, 1, static_cast<WORD>(GetSystemMetrics(SM_CMOUSEBUTTONS)), 34, 0, 0,
+                    static_cast<WORD>(GetSystemMetrics(SM_CXSCREEN)),
+                    static_cast<WORD>(GetSystemMetrics(SM_CYSCREEN))};
+  return static_cast<int>(sizeof(MOUSEINFO));
+}
 
 }  // namespace pcv::user
 

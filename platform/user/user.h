@@ -749,6 +749,28 @@ win16::RECT DefaultClientArea(win16::DWORD style, win16::DWORD exStyle, const wi
                               bool hasMenu);
 void SetClientAreaProc(ClientAreaProc proc);
 
+// Told when a window appears, goes, or changes place, size, visibility or
+// z-order (the painting manager keeps its update regions with it).
+enum class WindowEvent { Created, Changed, Destroyed };
+using WindowObserver = void (*)(win16::HWND, WindowEvent);
+void AddWindowObserver(WindowObserver observer);
+
+// --- The MOUSE driver's record ---
+#pragma pack(push, 1)
+struct MOUSEINFO {
+  win16::BYTE msExists;
+  win16::BYTE msRelative;
+  win16::WORD msNumButtons;
+  win16::WORD msRate;
+  win16::WORD msXThreshold;
+  win16::WORD msYThreshold;
+  win16::WORD msXRes;
+  win16::WORD msYRes;
+};
+#pragma pack(pop)
+// MOUSE's Inquire: fills the record; returns its size.
+int MouseInquire(MOUSEINFO* info);
+
 // --- Facts for tests and the display window ---
 win16::HCURSOR CurrentCursor();
 // How many hardware events wait in the system queue.

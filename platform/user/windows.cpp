@@ -121,6 +121,7 @@ void Link(Wnd* w, HWND after) {
 }
 
 void FreeWindow(UserState& s, Wnd* w) {
+  NotifyWindow(w->handle, WindowEvent::Destroyed);
   Unlink(s, w);
   KillWindowTimers(w->handle);
   ForgetWindowInput(w->handle);
@@ -289,6 +290,16 @@ RECT DefaultClientArea(DWORD style, DWORD exStyle, const RECT& window, bool hasM
 
 void SetClientAreaProc(ClientAreaProc proc) { State().clientArea = proc; }
 
+void AddWindowObserver(WindowObserver observer) {
+  auto& v = State().observers;
+  if (std::find(v.begin(), v.end(), observer) == v.end()) v.push_back(observer);
+}
+
+void NotifyWindow(HWND h, WindowEvent e) {
+  std::vector<WindowObserver> v = State().observers;
+  for (WindowObserver o : v) o(h, e);
+}
+
 void AddDefWindowProcExtension(DefProcExtension ext) {
   auto& v = State().defProcExtensions;
   if (std::find(v.begin(), v.end(), ext) == v.end()) v.push_back(ext);
@@ -343,6 +354,10 @@ BOOL SetWindowPosOf(Wnd* w, HWND after, int x, int y, int cx, int cy, UINT flags
   }
   w = FindWnd(h);
   if (!w) return TRUE;
+  if (moved || sized || !(flags & SWP_NOZORDER) || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED))) {
+    NotifyWindow(h, WindowEvent::Changed);
+    if (!(w = FindWnd(h))) return TRUE;
+  }
   RECT fin = w->rect;
   *wp = WINDOWPOS{h, wp->hwndInsertAfter, fin.left, fin.top, static_cast<INT>(fin.right - fin.left),
                   static_cast<INT>(fin.bottom - fin.top),
@@ -580,8 +595,11 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   size_t classLen = !IS_INTRESOURCE(className) ? std::strlen(className) + 1 : 0;
   PcRecord rec(static_cast<uint32_t>(sizeof(CREATESTRUCT) + titleLen + classLen));
   auto* cs = rec.as<CREATESTRUCT>();
+  // The parameter travels as a far pointer: memory of the PC gets its 16:16
+  // form, a 32-bit value (a far pointer already, a number) goes as it is,
+  // and a host address outside the PC cannot go at all.
   cs->lpCreateParams = FarPtrOf(param);
-  if (!cs->lpCreateParams && param) {
+  if (!cs->lpCreateParams && reinterpret_cast<uintptr_t>(param) <= 0xFFFFFFFFu) {
     cs->lpCreateParams = static_cast<FARPTR>(reinterpret_cast<uintptr_t>(param));
   }
   cs->hInstance = instance;
@@ -609,6 +627,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   }
   if (!FindWnd(h)) return 0;
   FindWnd(h)->created = true;
+  NotifyWindow(h, WindowEvent::Created);
+  if (!FindWnd(h)) return 0;
   SetRects(FindWnd(h), FindWnd(h)->rect);
   if (SendMessage(h, WM_CREATE, 0, static_cast<LPARAM>(rec.far())) == -1) {
     DestroyWindow(h);

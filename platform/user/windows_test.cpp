@@ -353,6 +353,30 @@ TEST_F(WindowTest, Props_StringAndAtomKeysMeet) {
   EXPECT_EQ(Trace(), (Strings{"KTRDialogWindow=6", "#atom=7"}));
 }
 
+std::vector<std::string>* g_events = nullptr;
+void Observe(HWND h, pcv::user::WindowEvent e) {
+  char t[16] = "";
+  GetWindowText(h, t, sizeof t);
+  g_events->push_back(std::string(t) + ":" + std::to_string(static_cast<int>(e)));
+}
+
+TEST_F(WindowTest, WindowObserver_SeesCreateChangeAndDestroy) {
+  Strings events;
+  g_events = &events;
+  spawn("T", [&] {
+    RegisterTraceClass();
+    Recorded() = {WM_NULL};
+    pcv::user::AddWindowObserver(Observe);
+    HWND w = CreateWindow("TRACE", "W", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    MoveWindow(w, 5, 5, 10, 10, TRUE);
+    MoveWindow(w, 5, 5, 10, 10, TRUE);  // no change, no word
+    ShowWindow(w, SW_SHOWNA);
+    DestroyWindow(w);
+  });
+  run();
+  EXPECT_EQ(events, (Strings{"W:0", "W:1", "W:1", "W:1", "W:2"}));
+}
+
 TEST_F(WindowTest, Boot_UserAndKeyboardModules) {
   spawn("T", [&] {
     HMODULE user = GetModuleHandle("USER");
@@ -361,6 +385,13 @@ TEST_F(WindowTest, Boot_UserAndKeyboardModules) {
     HMODULE kbd = GetModuleHandle("KEYBOARD");
     ASSERT_NE(kbd, 0);
     EXPECT_EQ(GetProcAddress(kbd, "ToAscii"), PCV_PROC(ToAscii));
+    HMODULE mouse = GetModuleHandle("MOUSE");
+    auto inquire = reinterpret_cast<int (*)(pcv::user::MOUSEINFO*)>(GetProcAddress(mouse, "Inquire"));
+    ASSERT_NE(inquire, nullptr);
+    pcv::user::MOUSEINFO info{};
+    EXPECT_EQ(inquire(&info), 14);
+    EXPECT_EQ(info.msExists, 1);
+    EXPECT_EQ(info.msNumButtons, 3);
   });
   run();
 }
