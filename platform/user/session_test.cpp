@@ -7,7 +7,6 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
-#include "platform/user/atoms.h"
 #include "platform/user/test_windows.h"
 #include "platform/user/user.h"
 #include "testsupport/pc_fixture.h"

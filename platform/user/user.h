@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/thunks.h"
 #include "platform/kernel/types.h"
 
@@ -140,7 +141,6 @@ struct PROCREF {
 inline LONG WndProcLong(WNDPROC p) {
   return static_cast<LONG>(pcv::ThunkOf(reinterpret_cast<FARPROC>(p)));
 }
-inline LPCSTR MAKEINTATOM(ATOM a) { return reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(a)); }
 
 // --- Messages ---
 constexpr UINT WM_NULL = 0x0000;

@@ -7,7 +7,6 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
-#include "platform/user/atoms.h"
 #include "platform/user/internal.h"
 
 namespace pcv::user {

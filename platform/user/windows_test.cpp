@@ -6,7 +6,6 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
-#include "platform/user/atoms.h"
 #include "platform/user/test_windows.h"
 #include "platform/user/user.h"
 #include "testsupport/pc_fixture.h"
