@@ -3,6 +3,22 @@
 #include "platform/kernel/tasks.h"
 #include "platform/pc/pc.h"
 
+namespace pcv::kernel {
+
+namespace {
+struct YieldHookSlot {
+  YieldHook hook = nullptr;
+};
+}  // namespace
+
+void SetYieldHook(YieldHook hook) { Pc::current().state<YieldHookSlot>().hook = hook; }
+
+void RunYieldHook() {
+  if (auto* slot = Pc::current().findState<YieldHookSlot>(); slot && slot->hook) slot->hook();
+}
+
+}  // namespace pcv::kernel
+
 namespace win16 {
 
 using namespace pcv;
@@ -26,7 +42,9 @@ HANDLE LockCurrentTask(BOOL lock) {
 }
 
 BOOL Yield() {
+  kernel::RunYieldHook();
   Pc::current().scheduler().yield(true);
+  kernel::RunYieldHook();
   return TRUE;
 }
 

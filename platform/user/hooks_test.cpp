@@ -212,7 +212,7 @@ TEST_F(HookTest, TaskHooks_OnlyTheirTaskAndGoneWithIt) {
   HTASK other = spawn("Other", [&] {
     PlainWindow();
     MSG m;
-    // Peeking, not Yield: the other task's window activation is sent here.
+    // The other task's window activation is sent here while it peeks.
     while (!done) PeekMessage(&m, 0, 0, 0, PM_REMOVE);
   });
   spawn("Setter", [&] {

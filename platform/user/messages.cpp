@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/tasks.h"
 #include "platform/pc/pc.h"
 #include "platform/user/internal.h"
 
@@ -211,6 +212,14 @@ void DropTimers(const std::function<bool(const Timer&)>& which) {
   }
   timers.erase(std::remove_if(timers.begin(), timers.end(), which), timers.end());
 }
+
+// Yield runs the sends waiting for the yielding task.
+void UserYield() {
+  Task* t = Pc::current().currentTask();
+  if (Queue* q = t ? t->find_state<Queue>() : nullptr) ProcessIncomingSends(*q);
+}
+
+PcInit installYieldHook(200, [](Pc&) { kernel::SetYieldHook(UserYield); });
 
 }  // namespace
 

@@ -380,3 +380,23 @@ TEST_F(MessageTest, TranslateMessage_MakesCharsFromKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MessageTest, Yield_RunsMessagesSentToTheYieldingTask) {
+  HWND w = 0;
+  bool done = false;
+  spawn("Spinner", [&] {
+    w = MakeWindow("S");
+    while (!done) Yield();  // no message loop at all
+  });
+  spawn("Sender", [&] {
+    while (!w) Yield();
+    Result(SendMessage(w, WM_USER + 1, 4, 0));
+    done = true;
+  });
+  run();
+  EXPECT_EQ(Trace(), (Strings{"Spinner:S:USER+1(4) insend=1", "A:result=8"}));
+}
+
+}  // namespace
