@@ -25,7 +25,9 @@ struct ThunkTable {
   std::map<FARPROC, DWORD> addresses;
 };
 
-ThunkTable& Table() { return Pc::current().state<ThunkTable>(); }
+ThunkTable& Table() {
+  return Pc::current().state<ThunkTable>();
+}
 
 }  // namespace
 
@@ -76,7 +78,9 @@ FARPROC ProcOfThunk(DWORD address) {
 
 namespace win16 {
 
-FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) {
+  return proc;
+}
 
 void FreeProcInstance(FARPROC) {}
 

@@ -18,9 +18,13 @@ HACCEL CreateAcceleratorTable(const ACCEL* entries, int count) {
   return h;
 }
 
-void SetDialogMessageHandler(DialogMessageHandler handler) { State().dialogHandler = handler; }
+void SetDialogMessageHandler(DialogMessageHandler handler) {
+  State().dialogHandler = handler;
+}
 
-void SetPaintSource(PaintSource source) { State().paintSource = source; }
+void SetPaintSource(PaintSource source) {
+  State().paintSource = source;
+}
 
 }  // namespace pcv::user
 
@@ -48,7 +52,8 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg) {
           ((a.fVirt & FCONTROL) != 0) == ctrl && ((a.fVirt & FALT) != 0) == alt) {
         found = a.cmd;
       }
-    } else if (charKey && a.key == msg->wParam && ((a.fVirt & FALT) ? m == WM_SYSCHAR : m == WM_CHAR)) {
+    } else if (charKey && a.key == msg->wParam &&
+               ((a.fVirt & FALT) ? m == WM_SYSCHAR : m == WM_CHAR)) {
       found = a.cmd;
     }
     if (found >= 0 || (a.fVirt & FLASTENTRY)) break;

@@ -27,7 +27,9 @@ HookCalls& Calls() {
   return Pc::current().state<HookCalls>();
 }
 
-bool Applies(const Hook& h, int type, Task* t) { return h.type == type && (!h.task || h.task == t); }
+bool Applies(const Hook& h, int type, Task* t) {
+  return h.type == type && (!h.task || h.task == t);
+}
 
 std::vector<HHOOK> ChainFor(int type, Task* t) {
   std::vector<HHOOK> chain;
@@ -65,7 +67,9 @@ LRESULT RunChain(int type, const std::vector<HHOOK>& chain, size_t from, int cod
   return 0;
 }
 
-bool ValidType(int type) { return type >= WH_MSGFILTER && type <= WH_HARDWARE; }
+bool ValidType(int type) {
+  return type >= WH_MSGFILTER && type <= WH_HARDWARE;
+}
 
 // These hooks see every task's events whatever the caller asks.
 bool SystemOnly(int type) {
@@ -123,7 +127,8 @@ HHOOK SetWindowsHookEx(int type, HOOKPROC proc, HINSTANCE instance, HTASK task) 
 
 BOOL UnhookWindowsHookEx(HHOOK hook) {
   auto& hooks = State().hooks;
-  auto it = std::find_if(hooks.begin(), hooks.end(), [hook](const Hook& h) { return h.handle == hook; });
+  auto it =
+      std::find_if(hooks.begin(), hooks.end(), [hook](const Hook& h) { return h.handle == hook; });
   if (it == hooks.end()) return FALSE;
   hooks.erase(it);
   return TRUE;
@@ -137,7 +142,8 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
     if (pos == it->chain.end()) continue;
     int type = it->type;
     std::vector<HHOOK> chain = it->chain;
-    return RunChain(type, chain, static_cast<size_t>(pos - it->chain.begin()) + 1, code, wParam, lParam);
+    return RunChain(type, chain, static_cast<size_t>(pos - it->chain.begin()) + 1, code, wParam,
+                    lParam);
   }
   // Called outside a hook call: the chain as it stands now.
   const Hook* h = Find(hook);
@@ -145,7 +151,8 @@ LRESULT CallNextHookEx(HHOOK hook, int code, WPARAM wParam, LPARAM lParam) {
   std::vector<HHOOK> chain = ChainFor(h->type, Pc::current().currentTask());
   auto pos = std::find(chain.begin(), chain.end(), hook);
   if (pos == chain.end()) return 0;
-  return RunChain(h->type, chain, static_cast<size_t>(pos - chain.begin()) + 1, code, wParam, lParam);
+  return RunChain(h->type, chain, static_cast<size_t>(pos - chain.begin()) + 1, code, wParam,
+                  lParam);
 }
 
 HHOOK SetWindowsHook(int type, HOOKPROC proc) {

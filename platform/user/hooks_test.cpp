@@ -15,16 +15,11 @@ using namespace win16;
 using pcv::testing::PcFixture;
 using pcv::user::InjectKey;
 using pcv::user::InjectMouse;
+using pcv::user::testing::RegisterProc;
 using pcv::user::testing::Trace;
 using Strings = std::vector<std::string>;
 
-class HookTest : public PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Trace().clear();
-  }
-};
+using HookTest = pcv::user::testing::UserTest;
 
 LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m >= WM_USER || m == WM_NULL || (m >= WM_KEYFIRST && m <= WM_KEYLAST)) {
@@ -35,10 +30,7 @@ LRESULT Plain(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 HWND PlainWindow() {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = Plain;
-  wc.lpszClassName = "PLAIN";
-  RegisterClass(&wc);
+  RegisterProc("PLAIN", Plain);
   return CreateWindow("PLAIN", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
 }
 
@@ -88,7 +80,8 @@ TEST_F(HookTest, SystemHooks_RewriteWhatOtherTasksGet) {
 
 // WH_HARDWARE: X never arrives, Q arrives as W.
 LRESULT HardwareHook(int code, WPARAM, LPARAM lParam) {
-  auto* hw = static_cast<HARDWAREHOOKSTRUCT*>(HostPtrOf(static_cast<FARPTR>(lParam), sizeof(HARDWAREHOOKSTRUCT)));
+  auto* hw = static_cast<HARDWAREHOOKSTRUCT*>(
+      HostPtrOf(static_cast<FARPTR>(lParam), sizeof(HARDWAREHOOKSTRUCT)));
   Trace().push_back("hw:" + std::to_string(hw->wMessage) + "/" + std::to_string(hw->wParam) + "/" +
                     std::to_string(LOWORD(static_cast<DWORD>(hw->lParam))));
   if (hw->wParam == 'X') return 1;
@@ -144,8 +137,8 @@ TEST_F(HookTest, EventHook_SeesEveryEventFirstAndCanDrop) {
     pcv::user::SetEventHook(nullptr);
   });
   run();
-  EXPECT_EQ(Trace(), (Strings{"ev:256/39/333@0", "ev:512/0/0@5", "ev:513/0/0@5", "ev:514/0/0@5", "--",
-                              "App:256/39", "msg:512"}));
+  EXPECT_EQ(Trace(), (Strings{"ev:256/39/333@0", "ev:512/0/0@5", "ev:513/0/0@5", "ev:514/0/0@5",
+                              "--", "App:256/39", "msg:512"}));
 }
 
 // Two keyboard hooks: the newer runs first and passes on; the older one
@@ -204,7 +197,8 @@ TEST_F(HookTest, CallMsgFilter_SystemFilterFirstThenTheTasks) {
     EXPECT_FALSE(CallMsgFilter(&m, MSGF_MENU));
   });
   run();
-  EXPECT_EQ(Trace(), (Strings{"sysfilter:2/1024", "filter:2/1024", "sysfilter:0/1025", "filter:0/1025"}));
+  EXPECT_EQ(Trace(),
+            (Strings{"sysfilter:2/1024", "filter:2/1024", "sysfilter:0/1025", "filter:0/1025"}));
 }
 
 TEST_F(HookTest, TaskHooks_OnlyTheirTaskAndGoneWithIt) {

@@ -128,7 +128,8 @@ HWND HitIn(Wnd* parent, POINT pt, INT* code) {
       if (HWND h = HitIn(w, pt, code)) return h;
     }
     if (!FindWnd(c)) continue;
-    LRESULT r = SendMessage(c, WM_NCHITTEST, 0, MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
+    LRESULT r =
+        SendMessage(c, WM_NCHITTEST, 0, MAKELONG(static_cast<WORD>(pt.x), static_cast<WORD>(pt.y)));
     if (static_cast<INT>(r) == HTTRANSPARENT) continue;
     *code = static_cast<INT>(r);
     return c;
@@ -175,7 +176,8 @@ void RouteMouse(UserState& s, const HwEvent& e, Queue& self) {
   if (!captured) target = HitTest(e.pt, &hit);
   if (!FindWnd(target)) return;
   if (!captured) {
-    SendMessage(target, WM_SETCURSOR, target, MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(msg)));
+    SendMessage(target, WM_SETCURSOR, target,
+                MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(msg)));
   }
   if (hit == HTERROR || hit == HTNOWHERE || !FindWnd(target)) return;
   bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
@@ -250,19 +252,45 @@ void ApplyKeyState(const MSG& m) {
   auto release = [&s](BYTE vk) { s.keyState[vk] &= static_cast<BYTE>(~0x80); };
   switch (m.message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN: press(static_cast<BYTE>(m.wParam)); break;
+    case WM_SYSKEYDOWN:
+      press(static_cast<BYTE>(m.wParam));
+      break;
     case WM_KEYUP:
-    case WM_SYSKEYUP: release(static_cast<BYTE>(m.wParam)); break;
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: case WM_NCLBUTTONDBLCLK:
-      press(VK_LBUTTON); break;
-    case WM_LBUTTONUP: case WM_NCLBUTTONUP: release(VK_LBUTTON); break;
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_NCRBUTTONDOWN: case WM_NCRBUTTONDBLCLK:
-      press(VK_RBUTTON); break;
-    case WM_RBUTTONUP: case WM_NCRBUTTONUP: release(VK_RBUTTON); break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: case WM_NCMBUTTONDOWN: case WM_NCMBUTTONDBLCLK:
-      press(VK_MBUTTON); break;
-    case WM_MBUTTONUP: case WM_NCMBUTTONUP: release(VK_MBUTTON); break;
-    default: break;
+    case WM_SYSKEYUP:
+      release(static_cast<BYTE>(m.wParam));
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCLBUTTONDBLCLK:
+      press(VK_LBUTTON);
+      break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP:
+      release(VK_LBUTTON);
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONDBLCLK:
+      press(VK_RBUTTON);
+      break;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP:
+      release(VK_RBUTTON);
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN:
+    case WM_NCMBUTTONDBLCLK:
+      press(VK_MBUTTON);
+      break;
+    case WM_MBUTTONUP:
+    case WM_NCMBUTTONUP:
+      release(VK_MBUTTON);
+      break;
+    default:
+      break;
   }
 }
 
@@ -322,9 +350,13 @@ bool DefInputProc(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
         bool top = pt.y < wr.top + f, bottom = pt.y >= wr.bottom - f;
         int box = GetSystemMetrics(SM_CYCAPTION) - 1;
         if ((w->style & WS_THICKFRAME) && (left || right || top || bottom)) {
-          code = top ? (left ? HTTOPLEFT : right ? HTTOPRIGHT : HTTOP)
-                     : bottom ? (left ? HTBOTTOMLEFT : right ? HTBOTTOMRIGHT : HTBOTTOM)
-                              : (left ? HTLEFT : HTRIGHT);
+          code = top      ? (left    ? HTTOPLEFT
+                             : right ? HTTOPRIGHT
+                                     : HTTOP)
+                 : bottom ? (left    ? HTBOTTOMLEFT
+                             : right ? HTBOTTOMRIGHT
+                                     : HTBOTTOM)
+                          : (left ? HTLEFT : HTRIGHT);
         } else if ((w->style & WS_CAPTION) == WS_CAPTION && pt.y < cr.top &&
                    pt.y < wr.top + f + box) {
           if ((w->style & WS_SYSMENU) && pt.x < cr.left + box) {
@@ -357,7 +389,8 @@ bool DefInputProc(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* resul
         }
       }
       Wnd* self = FindWnd(hwnd);
-      if (self && static_cast<INT>(LOWORD(static_cast<DWORD>(lParam))) == HTCLIENT && self->cls->cursor) {
+      if (self && static_cast<INT>(LOWORD(static_cast<DWORD>(lParam))) == HTCLIENT &&
+          self->cls->cursor) {
         SetCursor(self->cls->cursor);
       }
       *result = FALSE;
@@ -435,9 +468,11 @@ void InjectMouse(int x, int y, WORD buttons) {
     BYTE vk;
     UINT downMsg;
   };
-  static const Button kButtons[] = {{MK_LBUTTON, VK_LBUTTON, WM_LBUTTONDOWN},
-                                    {MK_RBUTTON, VK_RBUTTON, WM_RBUTTONDOWN},
-                                    {MK_MBUTTON, VK_MBUTTON, WM_MBUTTONDOWN}};
+  static const Button kButtons[] = {
+      {MK_LBUTTON, VK_LBUTTON, WM_LBUTTONDOWN},
+      {MK_RBUTTON, VK_RBUTTON, WM_RBUTTONDOWN},
+      {MK_MBUTTON, VK_MBUTTON, WM_MBUTTONDOWN}
+  };
   for (const Button& b : kButtons) {
     bool now = (buttons & b.mk) != 0, was = (s.buttons & b.mk) != 0;
     if (now == was) continue;
@@ -459,11 +494,17 @@ EventHookProc SetEventHook(EventHookProc hook) {
   return old;
 }
 
-EventHookProc CurrentEventHook() { return State().eventHook; }
+EventHookProc CurrentEventHook() {
+  return State().eventHook;
+}
 
-HCURSOR CurrentCursor() { return State().cursorShape; }
+HCURSOR CurrentCursor() {
+  return State().cursorShape;
+}
 
-size_t SystemQueueLength() { return State().systemQueue.size(); }
+size_t SystemQueueLength() {
+  return State().systemQueue.size();
+}
 
 }  // namespace pcv::user
 
@@ -493,7 +534,9 @@ HWND SetFocus(HWND hwnd) {
   return prev;
 }
 
-HWND GetFocus() { return State().focus; }
+HWND GetFocus() {
+  return State().focus;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
   auto& s = State();
@@ -526,7 +569,8 @@ HWND SetActiveWindow(HWND hwnd) {
     if (it != ch.end() && !(w->exStyle & WS_EX_TOPMOST)) {
       ch.erase(it);
       size_t pos = 0;
-      while (pos < ch.size() && FindWnd(ch[pos]) && (FindWnd(ch[pos])->exStyle & WS_EX_TOPMOST)) ++pos;
+      while (pos < ch.size() && FindWnd(ch[pos]) && (FindWnd(ch[pos])->exStyle & WS_EX_TOPMOST))
+        ++pos;
       ch.insert(ch.begin() + static_cast<long>(pos), h);
     }
   }
@@ -536,7 +580,9 @@ HWND SetActiveWindow(HWND hwnd) {
   return old;
 }
 
-HWND GetActiveWindow() { return State().active; }
+HWND GetActiveWindow() {
+  return State().active;
+}
 
 HWND SetCapture(HWND hwnd) {
   auto& s = State();
@@ -545,9 +591,13 @@ HWND SetCapture(HWND hwnd) {
   return old;
 }
 
-void ReleaseCapture() { State().capture = 0; }
+void ReleaseCapture() {
+  State().capture = 0;
+}
 
-HWND GetCapture() { return State().capture; }
+HWND GetCapture() {
+  return State().capture;
+}
 
 void ClipCursor(const RECT* rect) {
   auto& s = State();
@@ -593,7 +643,9 @@ HCURSOR SetCursor(HCURSOR cursor) {
   return old;
 }
 
-HCURSOR GetCursor() { return State().cursorShape; }
+HCURSOR GetCursor() {
+  return State().cursorShape;
+}
 
 int ShowCursor(BOOL show) {
   auto& s = State();
@@ -621,9 +673,13 @@ void SetKeyboardState(const BYTE* state) {
   if (state) std::memcpy(State().keyState, state, 256);
 }
 
-UINT GetDoubleClickTime() { return State().doubleClickMs; }
+UINT GetDoubleClickTime() {
+  return State().doubleClickMs;
+}
 
-void SetDoubleClickTime(UINT ms) { State().doubleClickMs = ms ? ms : 500; }
+void SetDoubleClickTime(UINT ms) {
+  State().doubleClickMs = ms ? ms : 500;
+}
 
 HWND WindowFromPoint(POINT pt) {
   INT code = HTNOWHERE;

@@ -16,16 +16,11 @@ using pcv::testing::PcFixture;
 using pcv::user::InjectKey;
 using pcv::user::InjectMouse;
 using pcv::user::testing::Name;
+using pcv::user::testing::RegisterProc;
 using pcv::user::testing::Trace;
 using Strings = std::vector<std::string>;
 
-class InputTest : public PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Trace().clear();
-  }
-};
+using InputTest = pcv::user::testing::UserTest;
 
 std::string Text(HWND h) {
   char t[16] = "";
@@ -49,7 +44,8 @@ LRESULT InputProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ACTIVATE:
-      Trace().push_back(t + ":" + Name(m) + "(" + (m == WM_ACTIVATE ? std::to_string(w) : Text(static_cast<HWND>(w))) + ")");
+      Trace().push_back(t + ":" + Name(m) + "(" +
+                        (m == WM_ACTIVATE ? std::to_string(w) : Text(static_cast<HWND>(w))) + ")");
       break;
     default:
       if ((m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_KEYFIRST && m <= WM_KEYLAST)) {
@@ -64,12 +60,9 @@ LRESULT InputProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 HWND Make(const char* text, DWORD style, int x, int y, int cx, int cy, HWND parent = 0,
           UINT classStyle = 0) {
-  WNDCLASS wc{};
-  wc.style = classStyle;
-  wc.lpfnWndProc = InputProc;
-  wc.lpszClassName = classStyle ? "INPUTDBL" : "INPUT";
-  RegisterClass(&wc);
-  return CreateWindow(wc.lpszClassName, text, style | WS_VISIBLE, x, y, cx, cy, parent, 0, 0, nullptr);
+  const char* cls = classStyle ? "INPUTDBL" : "INPUT";
+  RegisterProc(cls, InputProc, classStyle);
+  return CreateWindow(cls, text, style | WS_VISIBLE, x, y, cx, cy, parent, 0, 0, nullptr);
 }
 
 void Pump() {
@@ -106,9 +99,9 @@ TEST_F(InputTest, HitTest_TransparentHiddenAndDisabledChildren) {
   // The transparent window passes the point to B below it; the hidden and
   // the disabled child leave it to the parent.  A child's WM_SETCURSOR goes
   // to its parent first.
-  EXPECT_EQ(Trace(), (Strings{"B:SETCURSOR(B,1)", "P:SETCURSOR(B,1)", "B:512(0,50,60)",
-                              "P:SETCURSOR(P,1)", "P:SETCURSOR(P,1)", "P:512(0,150,60)",
-                              "P:513(1,150,60)"}));
+  EXPECT_EQ(Trace(),
+            (Strings{"B:SETCURSOR(B,1)", "P:SETCURSOR(B,1)", "B:512(0,50,60)", "P:SETCURSOR(P,1)",
+                     "P:SETCURSOR(P,1)", "P:512(0,150,60)", "P:513(1,150,60)"}));
 }
 
 TEST_F(InputTest, SetCursor_ParentAnswersForItsChild) {
@@ -124,7 +117,8 @@ TEST_F(InputTest, SetCursor_ParentAnswersForItsChild) {
   });
   run();
   // The parent took it: the child's own DefWindowProc went no further.
-  EXPECT_EQ(Trace(), (Strings{"kid:SETCURSOR(kid,1)", "Sparent:SETCURSOR(kid,1)", "kid:512(0,10,10)"}));
+  EXPECT_EQ(Trace(),
+            (Strings{"kid:SETCURSOR(kid,1)", "Sparent:SETCURSOR(kid,1)", "kid:512(0,10,10)"}));
 }
 
 TEST_F(InputTest, Focus_ActivationAndFocusMessages) {
@@ -147,9 +141,10 @@ TEST_F(InputTest, Focus_ActivationAndFocusMessages) {
     EXPECT_EQ(GetActiveWindow(), a);
   });
   run();
-  EXPECT_EQ(Trace(), (Strings{"B:ACTIVATE(0)", "B:KILLFOCUS()", "A:ACTIVATE(1)", "A:SETFOCUS()",
-                              "A:KILLFOCUS(E)", "E:SETFOCUS(A)", "--", "A:ACTIVATE(0)", "E:KILLFOCUS()",
-                              "B:ACTIVATE(1)", "B:SETFOCUS()", "--", "A:ACTIVATE(1)", "A:SETFOCUS()"}));
+  EXPECT_EQ(Trace(),
+            (Strings{"B:ACTIVATE(0)", "B:KILLFOCUS()", "A:ACTIVATE(1)", "A:SETFOCUS()",
+                     "A:KILLFOCUS(E)", "E:SETFOCUS(A)", "--", "A:ACTIVATE(0)", "E:KILLFOCUS()",
+                     "B:ACTIVATE(1)", "B:SETFOCUS()", "--", "A:ACTIVATE(1)", "A:SETFOCUS()"}));
 }
 
 TEST_F(InputTest, Keys_GoToFocusOrAsSystemKeysToActiveWindow) {
@@ -171,9 +166,10 @@ TEST_F(InputTest, Keys_GoToFocusOrAsSystemKeysToActiveWindow) {
   // lParam high word: scan code, bit 8 extended, bit 13 Alt, bit 14 the
   // previous state, bit 15 a release.  Without a focus window the keys go to
   // the active window as system keys.
-  EXPECT_EQ(Trace(), (Strings{"A:260(18,1,8248)", "A:260(70,1,8225)", "A:262(102,1,8225)",
-                              "A:261(70,1,-8159)", "A:261(18,1,-16328)", "A:256(13,1,284)",
-                              "A:258(13,1,284)", "A:KILLFOCUS()", "A:260(71,1,34)", "A:262(103,1,34)"}));
+  EXPECT_EQ(Trace(),
+            (Strings{"A:260(18,1,8248)", "A:260(70,1,8225)", "A:262(102,1,8225)",
+                     "A:261(70,1,-8159)", "A:261(18,1,-16328)", "A:256(13,1,284)",
+                     "A:258(13,1,284)", "A:KILLFOCUS()", "A:260(71,1,34)", "A:262(103,1,34)"}));
 }
 
 TEST_F(InputTest, KeyState_FollowsMessagesAsyncFollowsHardware) {
@@ -248,8 +244,9 @@ TEST_F(InputTest, DoubleClick_OnlyForClassesThatAskForIt) {
   for (auto& t : Trace()) {
     if (t.find(":51") != std::string::npos) buttons.push_back(t);
   }
-  EXPECT_EQ(buttons, (Strings{"D:513(1,10,10)", "D:514(0,10,10)", "D:515(1,10,10)", "D:514(0,10,10)",
-                              "N:513(1,10,10)", "N:514(0,10,10)", "N:513(1,10,10)", "N:514(0,10,10)"}));
+  EXPECT_EQ(buttons,
+            (Strings{"D:513(1,10,10)", "D:514(0,10,10)", "D:515(1,10,10)", "D:514(0,10,10)",
+                     "N:513(1,10,10)", "N:514(0,10,10)", "N:513(1,10,10)", "N:514(0,10,10)"}));
 }
 
 struct AsciiCase {
@@ -260,15 +257,24 @@ struct AsciiCase {
 
 TEST_F(InputTest, ToAscii_UsLayout) {
   const AsciiCase cases[] = {
-      {'A', false, false, false, false, 'a'}, {'A', true, false, false, false, 'A'},
-      {'A', false, false, true, false, 'A'},  {'A', true, false, true, false, 'a'},
-      {'A', false, true, false, false, 1},    {'1', true, false, false, false, '!'},
-      {'0', true, false, false, false, ')'},  {0xBA, false, false, false, false, ';'},
-      {0xDE, true, false, false, false, '"'}, {0xDB, false, true, false, false, 0x1B},
-      {VK_RETURN, false, false, false, false, 13}, {VK_RETURN, false, true, false, false, 10},
-      {VK_BACK, false, false, false, false, 8}, {VK_NUMPAD0 + 7, false, false, false, true, '7'},
-      {VK_NUMPAD0 + 7, false, false, false, false, 0}, {VK_F4, false, false, false, false, 0},
-      {VK_SHIFT, true, false, false, false, 0}, {VK_SPACE, false, true, false, false, ' '},
+      {'A',            false, false, false, false, 'a' },
+      {'A',            true,  false, false, false, 'A' },
+      {'A',            false, false, true,  false, 'A' },
+      {'A',            true,  false, true,  false, 'a' },
+      {'A',            false, true,  false, false, 1   },
+      {'1',            true,  false, false, false, '!' },
+      {'0',            true,  false, false, false, ')' },
+      {0xBA,           false, false, false, false, ';' },
+      {0xDE,           true,  false, false, false, '"' },
+      {0xDB,           false, true,  false, false, 0x1B},
+      {VK_RETURN,      false, false, false, false, 13  },
+      {VK_RETURN,      false, true,  false, false, 10  },
+      {VK_BACK,        false, false, false, false, 8   },
+      {VK_NUMPAD0 + 7, false, false, false, true,  '7' },
+      {VK_NUMPAD0 + 7, false, false, false, false, 0   },
+      {VK_F4,          false, false, false, false, 0   },
+      {VK_SHIFT,       true,  false, false, false, 0   },
+      {VK_SPACE,       false, true,  false, false, ' ' },
   };
   spawn("T", [&] {
     for (const AsciiCase& c : cases) {
@@ -280,7 +286,9 @@ TEST_F(InputTest, ToAscii_UsLayout) {
       DWORD out = 0xFFFF;
       int n = ToAscii(c.vk, 0x10, ks, &out, 0);
       EXPECT_EQ(n, c.expected ? 1 : 0) << "vk " << int(c.vk);
-      if (c.expected) EXPECT_EQ(out & 0xFF, static_cast<DWORD>(c.expected)) << "vk " << int(c.vk);
+      if (c.expected) {
+        EXPECT_EQ(out & 0xFF, static_cast<DWORD>(c.expected)) << "vk " << int(c.vk);
+      }
       // A release gives nothing.
       EXPECT_EQ(ToAscii(c.vk, 0x8010, ks, &out, 0), 0);
     }

@@ -47,7 +47,7 @@ struct Wnd {
   DWORD exStyle = 0;
   HWND parent = 0;  // 0 only for the desktop
   HWND owner = 0;
-  WORD id = 0;      // child id, or the menu of a top-level window
+  WORD id = 0;  // child id, or the menu of a top-level window
   HINSTANCE instance = 0;
   Task* task = nullptr;
   std::string text;
@@ -117,15 +117,15 @@ struct Hook {
 
 // A hardware event waiting in the system queue.
 struct HwEvent {
-  UINT message = 0;   // WM_KEYDOWN/UP or WM_MOUSEMOVE/WM_xBUTTONDOWN/UP
+  UINT message = 0;  // WM_KEYDOWN/UP or WM_MOUSEMOVE/WM_xBUTTONDOWN/UP
   BYTE vk = 0;
-  WORD keyData = 0;   // scan code, 0x100 extended
+  WORD keyData = 0;  // scan code, 0x100 extended
   bool altDown = false;
   bool ctrlDown = false;
   bool shiftDown = false;
   bool prevDown = false;
   POINT pt{};
-  WORD buttons = 0;   // MK_ state after the event
+  WORD buttons = 0;  // MK_ state after the event
   DWORD time = 0;
 };
 
@@ -227,7 +227,9 @@ class PcRecord {
   void* host() const { return host_; }
   FARPTR far() const { return far_; }
   template <class T>
-  T* as() const { return static_cast<T*>(host_); }
+  T* as() const {
+    return static_cast<T*>(host_);
+  }
 
  private:
   HGLOBAL handle_ = 0;

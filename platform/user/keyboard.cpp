@@ -13,10 +13,19 @@ struct OemKey {
   char plain;
   char shifted;
 };
-constexpr OemKey kOemKeys[] = {{0xBA, ';', ':'}, {0xBB, '=', '+'}, {0xBC, ',', '<'},
-                               {0xBD, '-', '_'}, {0xBE, '.', '>'}, {0xBF, '/', '?'},
-                               {0xC0, '`', '~'}, {0xDB, '[', '{'}, {0xDC, '\\', '|'},
-                               {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
+constexpr OemKey kOemKeys[] = {
+    {0xBA, ';',  ':'},
+    {0xBB, '=',  '+'},
+    {0xBC, ',',  '<'},
+    {0xBD, '-',  '_'},
+    {0xBE, '.',  '>'},
+    {0xBF, '/',  '?'},
+    {0xC0, '`',  '~'},
+    {0xDB, '[',  '{'},
+    {0xDC, '\\', '|'},
+    {0xDD, ']',  '}'},
+    {0xDE, '\'', '"'}
+};
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
 int Char(UINT vk, bool shift, bool ctrl, bool caps, bool numLock) {
@@ -44,18 +53,30 @@ int Char(UINT vk, bool shift, bool ctrl, bool caps, bool numLock) {
     return numLock && !shift ? static_cast<int>('0' + (vk - VK_NUMPAD0)) : 0;
   }
   switch (vk) {
-    case VK_SPACE: return ' ';
-    case VK_RETURN: return ctrl ? 0x0A : 0x0D;
-    case VK_ESCAPE: return 0x1B;
-    case VK_BACK: return ctrl ? 0x7F : 0x08;
-    case VK_TAB: return ctrl ? 0 : 0x09;
-    case VK_CANCEL: return ctrl ? 0x03 : 0;
-    case VK_MULTIPLY: return '*';
-    case VK_ADD: return '+';
-    case VK_SUBTRACT: return '-';
-    case VK_DIVIDE: return '/';
-    case VK_DECIMAL: return numLock && !shift ? '.' : 0;
-    default: return 0;
+    case VK_SPACE:
+      return ' ';
+    case VK_RETURN:
+      return ctrl ? 0x0A : 0x0D;
+    case VK_ESCAPE:
+      return 0x1B;
+    case VK_BACK:
+      return ctrl ? 0x7F : 0x08;
+    case VK_TAB:
+      return ctrl ? 0 : 0x09;
+    case VK_CANCEL:
+      return ctrl ? 0x03 : 0;
+    case VK_MULTIPLY:
+      return '*';
+    case VK_ADD:
+      return '+';
+    case VK_SUBTRACT:
+      return '-';
+    case VK_DIVIDE:
+      return '/';
+    case VK_DECIMAL:
+      return numLock && !shift ? '.' : 0;
+    default:
+      return 0;
   }
 }
 
@@ -66,7 +87,9 @@ const ModuleDef kKeyboard{.name = "KEYBOARD",
                           .boot = true};
 ModuleRegistration regKeyboard(kKeyboard);
 
-int Inquire(MOUSEINFO* info) { return MouseInquire(info); }
+int Inquire(MOUSEINFO* info) {
+  return MouseInquire(info);
+}
 
 // MOUSE: a three-button mouse at the screen's resolution.
 const ModuleDef kMouse{.name = "MOUSE",
@@ -80,7 +103,12 @@ ModuleRegistration regMouse(kMouse);
 
 int MouseInquire(MOUSEINFO* info) {
   if (!info) return 0;
-  *info = MOUSEINFO{1, 1, static_cast<WORD>(GetSystemMetrics(SM_CMOUSEBUTTONS)), 34, 0, 0,
+  *info = MOUSEINFO{1,
+                    1,
+                    static_cast<WORD>(GetSystemMetrics(SM_CMOUSEBUTTONS)),
+                    34,
+                    0,
+                    0,
                     static_cast<WORD>(GetSystemMetrics(SM_CXSCREEN)),
                     static_cast<WORD>(GetSystemMetrics(SM_CYSCREEN))};
   return static_cast<int>(sizeof(MOUSEINFO));

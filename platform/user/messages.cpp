@@ -23,7 +23,9 @@ struct SendRegistry {
   uint64_t nextSerial = 1;
 };
 
-SendRegistry& Sends() { return Pc::current().state<SendRegistry>(); }
+SendRegistry& Sends() {
+  return Pc::current().state<SendRegistry>();
+}
 
 bool Alive(const SendRef& r) {
   auto& live = Sends().live;
@@ -52,7 +54,9 @@ bool PostTo(Task* t, const MSG& m) {
   return true;
 }
 
-std::vector<HWND> TopLevels() { return FindWnd(State().desktop)->children; }
+std::vector<HWND> TopLevels() {
+  return FindWnd(State().desktop)->children;
+}
 
 enum class Source { None, Posted, Input, Quit, Paint, Timer };
 
@@ -116,9 +120,12 @@ bool Take(Queue& q, MSG* out, HWND filter, UINT first, UINT last, bool remove, S
   return false;
 }
 
-bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSDEADCHAR; }
+bool IsKeyMessage(UINT m) {
+  return m >= WM_KEYDOWN && m <= WM_SYSDEADCHAR;
+}
 bool IsMouseMessage(UINT m) {
-  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) ||
+         (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
 }
 
 // Runs the keyboard, mouse and get-message hooks on a message about to be
@@ -126,7 +133,8 @@ bool IsMouseMessage(UINT m) {
 bool Finish(Queue& q, MSG* m, bool remove, Source src) {
   Task* t = q.task;
   if (src == Source::Input && IsKeyMessage(m->message) && HasHooks(WH_KEYBOARD, t)) {
-    if (CallHooks(WH_KEYBOARD, t, remove ? HC_ACTION : HC_NOREMOVE, m->wParam, m->lParam)) return false;
+    if (CallHooks(WH_KEYBOARD, t, remove ? HC_ACTION : HC_NOREMOVE, m->wParam, m->lParam))
+      return false;
   }
   if (src == Source::Input && IsMouseMessage(m->message) && HasHooks(WH_MOUSE, t)) {
     PcRecord rec(sizeof(MOUSEHOOKSTRUCT));
@@ -264,7 +272,8 @@ void ProcessIncomingSends(Queue& q) {
     if (!Alive(r)) continue;
     q.handling.push_back(r);
     LRESULT result = 0;
-    if (Wnd* w = FindWnd(r.rec->hwnd)) result = Deliver(w, r.rec->message, r.rec->wParam, r.rec->lParam, true);
+    if (Wnd* w = FindWnd(r.rec->hwnd))
+      result = Deliver(w, r.rec->message, r.rec->wParam, r.rec->lParam, true);
     q.handling.pop_back();
     Reply(r, result);
   }
@@ -465,7 +474,8 @@ LONG GetMessageTime() {
 
 DWORD GetMessagePos() {
   Queue* q = CurrentQueue();
-  return q ? static_cast<DWORD>(MAKELONG(static_cast<WORD>(q->lastPos.x), static_cast<WORD>(q->lastPos.y)))
+  return q ? static_cast<DWORD>(
+                 MAKELONG(static_cast<WORD>(q->lastPos.x), static_cast<WORD>(q->lastPos.y)))
            : 0;
 }
 
@@ -482,7 +492,8 @@ DWORD GetQueueStatus(UINT flags) {
   if (!q) return 0;
   RouteInput(*q);
   WORD bits = 0;
-  for (auto& m : q->input) bits |= IsKeyMessage(m.message) ? 0x0001 : (m.message == WM_MOUSEMOVE ? 0x0002 : 0x0004);
+  for (auto& m : q->input)
+    bits |= IsKeyMessage(m.message) ? 0x0001 : (m.message == WM_MOUSEMOVE ? 0x0002 : 0x0004);
   if (!q->posted.empty() || q->quit) bits |= 0x0008;
   if (TimerPending(q->task)) bits |= 0x0010;
   if (!q->incoming.empty()) bits |= 0x0040;

@@ -28,7 +28,8 @@ double PostedRoundTrips(int n) {
   HTASK echo = 0;
   echo = pcv::kernel::SpawnTask("Echo", [] {
     MSG m;
-    while (GetMessage(&m, 0, 0, 0)) PostAppMessage(static_cast<HTASK>(m.wParam), WM_USER + 1, 0, m.lParam);
+    while (GetMessage(&m, 0, 0, 0))
+      PostAppMessage(static_cast<HTASK>(m.wParam), WM_USER + 1, 0, m.lParam);
     return 0;
   });
   Clock::time_point t0, t1;
@@ -112,7 +113,8 @@ int main() {
   double posted = PostedRoundTrips(n);
   double sent = SentCalls(n);
   double host = HostPingPong(n);
-  std::printf("posted round trips per second: %.0f (%.0f messages per second)\n", posted, 2 * posted);
+  std::printf("posted round trips per second: %.0f (%.0f messages per second)\n", posted,
+              2 * posted);
   std::printf("cross-task SendMessage calls per second: %.0f\n", sent);
   std::printf("host thread ping-pong round trips per second: %.0f\n", host);
   std::printf("ratio=%.2f\n", posted / host);

@@ -13,10 +13,13 @@ namespace {
 
 using namespace win16;
 using pcv::testing::PcFixture;
+using pcv::user::testing::RegisterProc;
 using pcv::user::testing::Trace;
 using Strings = std::vector<std::string>;
 
-std::string TaskName() { return pcv::Pc::current().currentTask()->name; }
+std::string TaskName() {
+  return pcv::Pc::current().currentTask()->name;
+}
 
 std::string Label(HWND h) {
   char text[16] = "";
@@ -27,7 +30,8 @@ std::string Label(HWND h) {
 // The scenario procedure: WM_USER+n does what case n needs.
 LRESULT LogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m < WM_USER) return DefWindowProc(h, m, w, l);
-  std::string at = Label(h) + ":USER+" + std::to_string(m - WM_USER) + "(" + std::to_string(w) + ")";
+  std::string at =
+      Label(h) + ":USER+" + std::to_string(m - WM_USER) + "(" + std::to_string(w) + ")";
   switch (m - WM_USER) {
     case 1:
       Trace().push_back(at + " insend=" + std::to_string(InSendMessage()));
@@ -49,10 +53,7 @@ LRESULT LogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 HWND MakeWindow(const char* text) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = LogProc;
-  wc.lpszClassName = "LOG";
-  RegisterClass(&wc);  // the second task finds it registered
+  RegisterProc("LOG", LogProc);  // the second task finds it registered
   return CreateWindow("LOG", text, WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
 }
 
@@ -61,7 +62,9 @@ struct Ctx {
   HTASK taskA = 0, taskB = 0;
 };
 
-void Result(LRESULT r) { Trace().push_back("A:result=" + std::to_string(r)); }
+void Result(LRESULT r) {
+  Trace().push_back("A:result=" + std::to_string(r));
+}
 
 void Drain() {
   MSG m;
@@ -75,31 +78,30 @@ struct RouteCase {
 };
 
 const RouteCase kRoutes[] = {
-    {"PostAcrossTasks", [](Ctx& c) { PostMessage(c.hB, WM_USER, 5, 0); }, {"B:B:USER+0(5)"}},
+    {"PostAcrossTasks",                         [](Ctx& c) { PostMessage(c.hB, WM_USER, 5, 0); }, {"B:B:USER+0(5)"}                                   },
     {"PostAppMessageWakesGetMessage",
      [](Ctx& c) { PostAppMessage(c.taskB, WM_USER + 6, 9, 0); },
-     {"B:app:USER+6(9)"}},
+     {"B:app:USER+6(9)"}                                                                                                                              },
     {"SendWithinTaskIsDirect",
      [](Ctx& c) { Result(SendMessage(c.hA, WM_USER + 1, 2, 0)); },
-     {"A:A:USER+1(2) insend=0", "A:result=4"}},
+     {"A:A:USER+1(2) insend=0", "A:result=4"}                                                                                                         },
     {"SendAcrossTasksRunsInReceiver",
      [](Ctx& c) { Result(SendMessage(c.hB, WM_USER + 1, 21, 0)); },
-     {"B:B:USER+1(21) insend=1", "A:result=42"}},
+     {"B:B:USER+1(21) insend=1", "A:result=42"}                                                                                                       },
     {"NestedSendBackToWaitingSender",
      [](Ctx& c) { Result(SendMessage(c.hB, WM_USER + 2, 3, c.hA)); },
-     {"B:B:USER+2(3)", "A:A:USER+1(3) insend=1", "A:result=7"}},
+     {"B:B:USER+2(3)", "A:A:USER+1(3) insend=1", "A:result=7"}                                                                                        },
     {"ReplyMessageLetsSenderGoOn",
      [](Ctx& c) { Result(SendMessage(c.hB, WM_USER + 3, 0, 0)); },
-     {"B:B:USER+3(0)", "A:result=7", "B:after reply"}},
+     {"B:B:USER+3(0)", "A:result=7", "B:after reply"}                                                                                                 },
     {"BroadcastSendReachesEveryTopLevelWindow",
      [](Ctx& c) { SendMessage(HWND_BROADCAST, WM_USER + 4, 1, 0); },
-     {"B:B:USER+4(1)", "A:A2:USER+4(1)", "A:A:USER+4(1)"}},
+     {"B:B:USER+4(1)", "A:A2:USER+4(1)", "A:A:USER+4(1)"}                                                                                             },
     {"BroadcastPostReachesEveryQueue",
      [](Ctx& c) {
        PostMessage(HWND_BROADCAST, WM_USER + 4, 2, 0);
        Drain();
-     },
-     {"B:B:USER+4(2)", "A:A2:USER+4(2)", "A:A:USER+4(2)"}},
+     },                                                                                           {"B:B:USER+4(2)", "A:A2:USER+4(2)", "A:A:USER+4(2)"}},
     {"WindowFilterSkipsOtherWindows",
      [](Ctx& c) {
        PostMessage(c.hA, WM_USER, 1, 0);
@@ -108,8 +110,7 @@ const RouteCase kRoutes[] = {
        GetMessage(&m, c.hA2, 0, 0);
        DispatchMessage(&m);
        Drain();
-     },
-     {"A:A2:USER+0(2)", "A:A:USER+0(1)"}},
+     },                                                                                           {"A:A2:USER+0(2)", "A:A:USER+0(1)"}                 },
     {"RangeFilterSkipsOtherMessages",
      [](Ctx& c) {
        PostMessage(c.hA, WM_USER + 10, 1, 0);
@@ -118,8 +119,7 @@ const RouteCase kRoutes[] = {
        GetMessage(&m, 0, WM_USER + 5, WM_USER + 6);
        DispatchMessage(&m);
        Drain();
-     },
-     {"A:A:USER+5(2)", "A:A:USER+10(1)"}},
+     },                                                                                           {"A:A:USER+5(2)", "A:A:USER+10(1)"}                 },
     {"QuitComesAfterPostedMessages",
      [](Ctx& c) {
        PostQuitMessage(3);
@@ -130,8 +130,7 @@ const RouteCase kRoutes[] = {
        BOOL more = GetMessage(&m, 0, 0, 0);
        Trace().push_back("get=" + std::to_string(more) + " code=" + std::to_string(m.wParam) +
                          " msg=" + std::to_string(m.message));
-     },
-     {"get=1", "A:A:USER+0(1)", "get=0 code=3 msg=18"}},
+     },                                                                                           {"get=1", "A:A:USER+0(1)", "get=0 code=3 msg=18"}   },
     {"QueueFullRefusesThePost",
      [](Ctx& c) {
        std::string r;
@@ -140,30 +139,25 @@ const RouteCase kRoutes[] = {
        r += std::to_string(PostMessage(c.hA, WM_USER, 0, 0));
        EXPECT_FALSE(SetMessageQueue(0));
        Trace().push_back(r);
-     },
-     {"1111111101"}},
+     },                                                                                           {"1111111101"}                                      },
     {"ReceiverEndsWhileSendWaits",
      [](Ctx& c) { Result(SendMessage(c.hB, WM_USER + 7, 0, 0)); },
-     {"A:result=0"}},
+     {"A:result=0"}                                                                                                                                   },
     {"SendToGoneWindowGivesZero",
      [](Ctx& c) {
        HWND w = MakeWindow("X");
        DestroyWindow(w);
        Result(SendMessage(w, WM_USER + 1, 1, 0));
        Trace().push_back("post=" + std::to_string(PostMessage(w, WM_USER, 0, 0)));
-     },
-     {"A:result=0", "post=0"}},
+     },                                                                                           {"A:result=0", "post=0"}                            },
 };
 
-void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RouteCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
-class RoutingTest : public PcFixture, public ::testing::WithParamInterface<RouteCase> {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Trace().clear();
-  }
-};
+class RoutingTest : public pcv::user::testing::UserTest,
+                    public ::testing::WithParamInterface<RouteCase> {};
 
 TEST_P(RoutingTest, Case) {
   const RouteCase& rc = GetParam();
@@ -193,7 +187,9 @@ TEST_P(RoutingTest, Case) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Messages, RoutingTest, ::testing::ValuesIn(kRoutes),
-                         [](const ::testing::TestParamInfo<RouteCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<RouteCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 using MessageTest = RoutingTest;
 

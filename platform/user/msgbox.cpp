@@ -11,12 +11,18 @@ namespace {
 
 std::vector<int> ButtonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: return {IDOK, IDCANCEL};
-    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
-    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
-    case MB_YESNO: return {IDYES, IDNO};
-    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
-    default: return {IDOK};
+    case MB_OKCANCEL:
+      return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE:
+      return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL:
+      return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO:
+      return {IDYES, IDNO};
+    case MB_RETRYCANCEL:
+      return {IDRETRY, IDCANCEL};
+    default:
+      return {IDOK};
   }
 }
 
@@ -26,19 +32,29 @@ void ScriptMessageBox(const std::string& match, int answer, int times) {
   State().boxScript.push_back(MessageBoxScript{match, answer, std::max(times, 0)});
 }
 
-void ClearMessageBoxScript() { State().boxScript.clear(); }
+void ClearMessageBoxScript() {
+  State().boxScript.clear();
+}
 
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler) {
   State().boxHandler = std::move(handler);
 }
 
-const std::vector<MessageBoxRecord>& MessageBoxLog() { return State().boxLog; }
+const std::vector<MessageBoxRecord>& MessageBoxLog() {
+  return State().boxLog;
+}
 
-const std::vector<UINT>& BeepLog() { return State().beeps; }
+const std::vector<UINT>& BeepLog() {
+  return State().beeps;
+}
 
-bool SessionEnded() { return State().sessionEnded; }
+bool SessionEnded() {
+  return State().sessionEnded;
+}
 
-DWORD SessionEndCode() { return State().sessionCode; }
+DWORD SessionEndCode() {
+  return State().sessionCode;
+}
 
 }  // namespace pcv::user
 

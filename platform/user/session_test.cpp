@@ -15,16 +15,11 @@ namespace {
 
 using namespace win16;
 using pcv::testing::PcFixture;
+using pcv::user::testing::RegisterProc;
 using pcv::user::testing::Trace;
 using Strings = std::vector<std::string>;
 
-class SessionTest : public PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Trace().clear();
-  }
-};
+using SessionTest = pcv::user::testing::UserTest;
 
 TEST_F(SessionTest, MessageBox_ScriptedByTextOrTitleElseTheDefault) {
   pcv::user::ScriptMessageBox("Save changes?", IDNO, 1);
@@ -50,7 +45,8 @@ TEST_F(SessionTest, MessageBox_ScriptedByTextOrTitleElseTheDefault) {
   EXPECT_FALSE(log[4].scripted);
   EXPECT_EQ(pcv::user::BeepLog(), (std::vector<UINT>{MB_ICONEXCLAMATION}));
   bool reported = false;
-  for (auto& r : pc().reports()) reported = reported || r.find("answer 6 is not a button") != std::string::npos;
+  for (auto& r : pc().reports())
+    reported = reported || r.find("answer 6 is not a button") != std::string::npos;
   EXPECT_TRUE(reported);
 }
 
@@ -79,10 +75,7 @@ LRESULT SessionProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 HWND SessionWindow(const char* text) {
-  WNDCLASS wc{};
-  wc.lpfnWndProc = SessionProc;
-  wc.lpszClassName = "SESSION";
-  RegisterClass(&wc);
+  RegisterProc("SESSION", SessionProc);
   return CreateWindow("SESSION", text, WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
 }
 
@@ -134,15 +127,14 @@ LRESULT CommandProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(SessionTest, TranslateAccelerator_VirtualAndCharacterKeys) {
   spawn("T", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = CommandProc;
-    wc.lpszClassName = "CMD";
-    RegisterClass(&wc);
+    RegisterProc("CMD", CommandProc);
     HWND w = CreateWindow("CMD", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0, nullptr);
-    const ACCEL table[] = {{FVIRTKEY, VK_F1, 1501},
-                           {FVIRTKEY | FCONTROL, 'S', 1502},
-                           {0, 'q', 1503},
-                           {FALT, 'x', 1504}};
+    const ACCEL table[] = {
+        {FVIRTKEY,            VK_F1, 1501},
+        {FVIRTKEY | FCONTROL, 'S',   1502},
+        {0,                   'q',   1503},
+        {FALT,                'x',   1504}
+    };
     HACCEL acc = pcv::user::CreateAcceleratorTable(table, 4);
     ASSERT_NE(acc, 0);
     auto* raw = static_cast<const BYTE*>(GlobalLock(acc));
@@ -183,12 +175,10 @@ TEST_F(SessionTest, TranslateAccelerator_VirtualAndCharacterKeys) {
 
 TEST_F(SessionTest, TranslateMDISysAccel_CtrlF4ClosesTheActiveChild) {
   spawn("T", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = CommandProc;
-    wc.lpszClassName = "CMD";
-    RegisterClass(&wc);
+    RegisterProc("CMD", CommandProc);
     HWND frame = CreateWindow("CMD", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, 0, nullptr);
-    HWND client = CreateWindow("CMD", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, frame, 0, 0, nullptr);
+    HWND client =
+        CreateWindow("CMD", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, frame, 0, 0, nullptr);
     CreateWindow("CMD", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, client, 0, 0, nullptr);
     SetFocus(client);
     pcv::user::InjectKey(VK_CONTROL, 0x1D, true);
@@ -258,20 +248,14 @@ TEST_F(SessionTest, Dde_BroadcastInitiateExecuteAndTerminate) {
   g_server = 0;
   bool serving = false;
   spawn("Progman", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DdeServer;
-    wc.lpszClassName = "PROGMAN";
-    RegisterClass(&wc);
+    RegisterProc("PROGMAN", DdeServer);
     CreateWindow("PROGMAN", "Program Manager", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
     serving = true;
     PumpUntilQuit();
   });
   spawn("Client", [&] {
     while (!serving) Yield();
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DdeClient;
-    wc.lpszClassName = "DDECLIENT";
-    RegisterClass(&wc);
+    RegisterProc("DDECLIENT", DdeClient);
     HWND me = CreateWindow("DDECLIENT", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
     ATOM app = GlobalAddAtom("PROGMAN");
     SendMessage(HWND_BROADCAST, WM_DDE_INITIATE, me, MAKELONG(app, app));
@@ -296,7 +280,8 @@ TEST_F(SessionTest, Dde_BroadcastInitiateExecuteAndTerminate) {
     EXPECT_EQ(static_cast<HWND>(m.wParam), g_server);
   });
   run();
-  EXPECT_EQ(Trace(), (Strings{"client: ack from PROGMAN/PROGMAN", "server:[CreateGroup(PC-Vosta)]"}));
+  EXPECT_EQ(Trace(),
+            (Strings{"client: ack from PROGMAN/PROGMAN", "server:[CreateGroup(PC-Vosta)]"}));
 }
 
 }  // namespace

@@ -77,7 +77,8 @@ WndClass* FindClass(LPCSTR name, HINSTANCE inst, bool localOnly = false) {
   auto& s = State();
   HMODULE mod = ModuleOfInstance(inst);
   for (auto& c : s.classes) {
-    if (!(c->style & CS_GLOBALCLASS) && c->module == mod && ClassNameMatches(*c, name)) return c.get();
+    if (!(c->style & CS_GLOBALCLASS) && c->module == mod && ClassNameMatches(*c, name))
+      return c.get();
   }
   if (localOnly) return nullptr;
   for (auto& c : s.classes) {
@@ -194,7 +195,25 @@ void SetRects(Wnd* w, const RECT& r) {
   if (Wnd* again = FindWnd(w->handle)) again->client = *rec.as<RECT>();
 }
 
-bool HasMenu(const Wnd* w) { return !(w->style & WS_CHILD) && w->id != 0; }
+bool HasMenu(const Wnd* w) {
+  return !(w->style & WS_CHILD) && w->id != 0;
+}
+
+// Extra bytes of a class or window, little-endian; an index outside them
+// reads 0 and writes nothing.
+DWORD ReadExtra(const std::vector<BYTE>& e, int index, int size) {
+  if (index < 0 || static_cast<size_t>(index) + size > e.size()) return 0;
+  DWORD v = 0;
+  for (int i = size - 1; i >= 0; --i) v = (v << 8) | e[static_cast<size_t>(index + i)];
+  return v;
+}
+
+bool WriteExtra(std::vector<BYTE>& e, int index, int size, DWORD value) {
+  if (index < 0 || static_cast<size_t>(index) + size > e.size()) return false;
+  for (int i = 0; i < size; ++i)
+    e[static_cast<size_t>(index + i)] = static_cast<BYTE>(value >> (8 * i));
+  return true;
+}
 
 }  // namespace
 
@@ -242,7 +261,9 @@ std::string UpperCase(std::string s) {
   return s;
 }
 
-bool SameText(const std::string& a, const std::string& b) { return UpperCase(a) == UpperCase(b); }
+bool SameText(const std::string& a, const std::string& b) {
+  return UpperCase(a) == UpperCase(b);
+}
 
 PcRecord::PcRecord(uint32_t size) {
   handle_ = kernel::Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, std::max<uint32_t>(size, 16), 0);
@@ -252,7 +273,9 @@ PcRecord::PcRecord(uint32_t size) {
   far_ = MAKELP(b ? b->selector : handle_, 0);
 }
 
-PcRecord::~PcRecord() { kernel::Heap().free(handle_); }
+PcRecord::~PcRecord() {
+  kernel::Heap().free(handle_);
+}
 
 FARPTR CopyString(PcRecord& rec, uint32_t offset, const char* s) {
   if (!s) return 0;
@@ -281,13 +304,16 @@ RECT DefaultClientArea(DWORD style, DWORD exStyle, const RECT& window, bool hasM
   if (caption) r.top = static_cast<INT>(r.top + GetSystemMetrics(SM_CYCAPTION) - 1);
   if (hasMenu) r.top = static_cast<INT>(r.top + GetSystemMetrics(SM_CYMENU));
   if (style & WS_VSCROLL) r.right = static_cast<INT>(r.right - GetSystemMetrics(SM_CXVSCROLL) + 1);
-  if (style & WS_HSCROLL) r.bottom = static_cast<INT>(r.bottom - GetSystemMetrics(SM_CYHSCROLL) + 1);
+  if (style & WS_HSCROLL)
+    r.bottom = static_cast<INT>(r.bottom - GetSystemMetrics(SM_CYHSCROLL) + 1);
   if (r.right < r.left) r.right = r.left;
   if (r.bottom < r.top) r.bottom = r.top;
   return r;
 }
 
-void SetClientAreaProc(ClientAreaProc proc) { State().clientArea = proc; }
+void SetClientAreaProc(ClientAreaProc proc) {
+  State().clientArea = proc;
+}
 
 void AddWindowObserver(WindowObserver observer) {
   auto& v = State().observers;
@@ -353,12 +379,17 @@ BOOL SetWindowPosOf(Wnd* w, HWND after, int x, int y, int cx, int cy, UINT flags
   }
   w = FindWnd(h);
   if (!w) return TRUE;
-  if (moved || sized || !(flags & SWP_NOZORDER) || (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED))) {
+  if (moved || sized || !(flags & SWP_NOZORDER) ||
+      (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED))) {
     NotifyWindow(h, WindowEvent::Changed);
     if (!(w = FindWnd(h))) return TRUE;
   }
   RECT fin = w->rect;
-  *wp = WINDOWPOS{h, wp->hwndInsertAfter, fin.left, fin.top, static_cast<INT>(fin.right - fin.left),
+  *wp = WINDOWPOS{h,
+                  wp->hwndInsertAfter,
+                  fin.left,
+                  fin.top,
+                  static_cast<INT>(fin.right - fin.left),
                   static_cast<INT>(fin.bottom - fin.top),
                   static_cast<UINT>(flags | (moved ? 0 : SWP_NOMOVE) | (sized ? 0 : SWP_NOSIZE))};
   SendMessage(h, WM_WINDOWPOSCHANGED, 0, static_cast<LPARAM>(rec.far()));
@@ -470,18 +501,26 @@ WORD GetClassWord(HWND hwnd, int index) {
   if (!w) return 0;
   WndClass* c = w->cls;
   switch (index) {
-    case GCW_HBRBACKGROUND: return c->background;
-    case GCW_HCURSOR: return c->cursor;
-    case GCW_HICON: return c->icon;
-    case GCW_HMODULE: return c->module;
-    case GCW_CBWNDEXTRA: return static_cast<WORD>(c->wndExtra);
-    case GCW_CBCLSEXTRA: return static_cast<WORD>(c->clsExtra);
-    case GCW_STYLE: return c->style;
-    case GCW_ATOM: return c->atom;
-    default: break;
+    case GCW_HBRBACKGROUND:
+      return c->background;
+    case GCW_HCURSOR:
+      return c->cursor;
+    case GCW_HICON:
+      return c->icon;
+    case GCW_HMODULE:
+      return c->module;
+    case GCW_CBWNDEXTRA:
+      return static_cast<WORD>(c->wndExtra);
+    case GCW_CBCLSEXTRA:
+      return static_cast<WORD>(c->clsExtra);
+    case GCW_STYLE:
+      return c->style;
+    case GCW_ATOM:
+      return c->atom;
+    default:
+      break;
   }
-  if (index < 0 || static_cast<size_t>(index) + 2 > c->extra.size()) return 0;
-  return static_cast<WORD>(c->extra[index] | (c->extra[index + 1] << 8));
+  return static_cast<WORD>(ReadExtra(c->extra, index, 2));
 }
 
 WORD SetClassWord(HWND hwnd, int index, WORD value) {
@@ -490,16 +529,22 @@ WORD SetClassWord(HWND hwnd, int index, WORD value) {
   WndClass* c = w->cls;
   WORD old = GetClassWord(hwnd, index);
   switch (index) {
-    case GCW_HBRBACKGROUND: c->background = value; return old;
-    case GCW_HCURSOR: c->cursor = value; return old;
-    case GCW_HICON: c->icon = value; return old;
-    case GCW_STYLE: c->style = value; return old;
-    default: break;
+    case GCW_HBRBACKGROUND:
+      c->background = value;
+      return old;
+    case GCW_HCURSOR:
+      c->cursor = value;
+      return old;
+    case GCW_HICON:
+      c->icon = value;
+      return old;
+    case GCW_STYLE:
+      c->style = value;
+      return old;
+    default:
+      break;
   }
-  if (index < 0 || static_cast<size_t>(index) + 2 > c->extra.size()) return 0;
-  c->extra[index] = LOBYTE(value);
-  c->extra[index + 1] = HIBYTE(value);
-  return old;
+  return WriteExtra(c->extra, index, 2, value) ? old : 0;
 }
 
 LONG GetClassLong(HWND hwnd, int index) {
@@ -508,11 +553,7 @@ LONG GetClassLong(HWND hwnd, int index) {
   if (index == GCL_WNDPROC) return WndProcLong(w->cls->proc);
   if (index == GCL_MENUNAME) return 0;
   if (index < 0) return GetClassWord(hwnd, index);
-  auto& e = w->cls->extra;
-  if (static_cast<size_t>(index) + 4 > e.size()) return 0;
-  DWORD v = 0;
-  std::memcpy(&v, &e[index], 4);
-  return static_cast<LONG>(v);
+  return static_cast<LONG>(ReadExtra(w->cls->extra, index, 4));
 }
 
 LONG SetClassLong(HWND hwnd, int index, LONG value) {
@@ -525,17 +566,15 @@ LONG SetClassLong(HWND hwnd, int index, LONG value) {
     w->cls->proc = p;
     return old;
   }
-  auto& e = w->cls->extra;
-  if (index < 0 || static_cast<size_t>(index) + 4 > e.size()) return 0;
-  std::memcpy(&e[index], &value, 4);
-  return old;
+  return WriteExtra(w->cls->extra, index, 4, static_cast<DWORD>(value)) ? old : 0;
 }
 
 // ===== Windows =====
 
 HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int cx, int cy,
                   HWND parent, HMENU menuOrId, HINSTANCE instance, void* param) {
-  return CreateWindowEx(0, className, title, style, x, y, cx, cy, parent, menuOrId, instance, param);
+  return CreateWindowEx(0, className, title, style, x, y, cx, cy, parent, menuOrId, instance,
+                        param);
 }
 
 HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
@@ -610,7 +649,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
   cs->x = static_cast<INT>(x);
   cs->style = static_cast<LONG>(style);
   cs->lpszName = CopyString(rec, sizeof(CREATESTRUCT), title);
-  cs->lpszClass = CopyString(rec, static_cast<uint32_t>(sizeof(CREATESTRUCT) + titleLen), className);
+  cs->lpszClass =
+      CopyString(rec, static_cast<uint32_t>(sizeof(CREATESTRUCT) + titleLen), className);
   cs->dwExStyle = exStyle;
 
   auto fail = [&]() -> HWND {
@@ -682,7 +722,9 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return FindWnd(hwnd) ? TRUE : FALSE; }
+BOOL IsWindow(HWND hwnd) {
+  return FindWnd(hwnd) ? TRUE : FALSE;
+}
 
 BOOL IsWindowVisible(HWND hwnd) {
   Wnd* w = FindWnd(hwnd);
@@ -849,18 +891,20 @@ LONG GetWindowLong(HWND hwnd, int index) {
   Wnd* w = FindWnd(hwnd);
   if (!w) return 0;
   switch (index) {
-    case GWL_WNDPROC: return WndProcLong(w->proc);
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWL_WNDPROC:
+      return WndProcLong(w->proc);
+    case GWL_STYLE:
+      return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(w->exStyle);
     case GWW_HINSTANCE:
     case GWW_HWNDPARENT:
-    case GWW_ID: return GetWindowWord(hwnd, index);
-    default: break;
+    case GWW_ID:
+      return GetWindowWord(hwnd, index);
+    default:
+      break;
   }
-  if (index < 0 || static_cast<size_t>(index) + 4 > w->extra.size()) return 0;
-  DWORD v = 0;
-  std::memcpy(&v, &w->extra[index], 4);
-  return static_cast<LONG>(v);
+  return static_cast<LONG>(ReadExtra(w->extra, index, 4));
 }
 
 LONG SetWindowLong(HWND hwnd, int index, LONG value) {
@@ -875,31 +919,40 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
       w->proc = p;
       return old;
     }
-    case GWL_STYLE: w->style = static_cast<DWORD>(value); return old;
-    case GWL_EXSTYLE: w->exStyle = static_cast<DWORD>(value); return old;
+    case GWL_STYLE:
+      w->style = static_cast<DWORD>(value);
+      return old;
+    case GWL_EXSTYLE:
+      w->exStyle = static_cast<DWORD>(value);
+      return old;
     case GWW_HINSTANCE:
     case GWW_HWNDPARENT:
-    case GWW_ID: return SetWindowWord(hwnd, index, static_cast<WORD>(value));
-    default: break;
+    case GWW_ID:
+      return SetWindowWord(hwnd, index, static_cast<WORD>(value));
+    default:
+      break;
   }
-  if (index < 0 || static_cast<size_t>(index) + 4 > w->extra.size()) return 0;
-  std::memcpy(&w->extra[index], &value, 4);
-  return old;
+  return WriteExtra(w->extra, index, 4, static_cast<DWORD>(value)) ? old : 0;
 }
 
 WORD GetWindowWord(HWND hwnd, int index) {
   Wnd* w = FindWnd(hwnd);
   if (!w) return 0;
   switch (index) {
-    case GWW_HINSTANCE: return w->instance;
-    case GWW_HWNDPARENT: return (w->style & WS_CHILD) ? w->parent : w->owner;
-    case GWW_ID: return w->id;
-    case GWL_STYLE: return LOWORD(w->style);
-    case GWL_EXSTYLE: return LOWORD(w->exStyle);
-    default: break;
+    case GWW_HINSTANCE:
+      return w->instance;
+    case GWW_HWNDPARENT:
+      return (w->style & WS_CHILD) ? w->parent : w->owner;
+    case GWW_ID:
+      return w->id;
+    case GWL_STYLE:
+      return LOWORD(w->style);
+    case GWL_EXSTYLE:
+      return LOWORD(w->exStyle);
+    default:
+      break;
   }
-  if (index < 0 || static_cast<size_t>(index) + 2 > w->extra.size()) return 0;
-  return static_cast<WORD>(w->extra[index] | (w->extra[index + 1] << 8));
+  return static_cast<WORD>(ReadExtra(w->extra, index, 2));
 }
 
 WORD SetWindowWord(HWND hwnd, int index, WORD value) {
@@ -907,18 +960,20 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
   if (!w) return 0;
   WORD old = GetWindowWord(hwnd, index);
   switch (index) {
-    case GWW_HINSTANCE: w->instance = value; return old;
-    case GWW_ID: w->id = value; return old;
+    case GWW_HINSTANCE:
+      w->instance = value;
+      return old;
+    case GWW_ID:
+      w->id = value;
+      return old;
     case GWW_HWNDPARENT:
       if (w->style & WS_CHILD) return 0;  // SetParent moves children
       w->owner = FindWnd(value) ? value : 0;
       return old;
-    default: break;
+    default:
+      break;
   }
-  if (index < 0 || static_cast<size_t>(index) + 2 > w->extra.size()) return 0;
-  w->extra[index] = LOBYTE(value);
-  w->extra[index + 1] = HIBYTE(value);
-  return old;
+  return WriteExtra(w->extra, index, 2, value) ? old : 0;
 }
 
 void SetWindowText(HWND hwnd, LPCSTR text) {
@@ -935,7 +990,8 @@ int GetWindowText(HWND hwnd, LPSTR buf, int size) {
   if (!FindWnd(hwnd)) return 0;
   size = std::min(size, 0x7FFF);
   PcRecord rec(static_cast<uint32_t>(size));
-  LRESULT n = SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), static_cast<LPARAM>(rec.far()));
+  LRESULT n =
+      SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(size), static_cast<LPARAM>(rec.far()));
   n = std::clamp<LRESULT>(n, 0, size - 1);
   std::memcpy(buf, rec.host(), static_cast<size_t>(n));
   buf[n] = 0;
@@ -978,21 +1034,30 @@ HWND GetWindow(HWND hwnd, UINT cmd) {
   auto it = std::find(ch.begin(), ch.end(), hwnd);
   if (it == ch.end()) return 0;
   switch (cmd) {
-    case GW_HWNDFIRST: return ch.front();
-    case GW_HWNDLAST: return ch.back();
-    case GW_HWNDNEXT: return it + 1 == ch.end() ? 0 : *(it + 1);
-    case GW_HWNDPREV: return it == ch.begin() ? 0 : *(it - 1);
-    default: return 0;
+    case GW_HWNDFIRST:
+      return ch.front();
+    case GW_HWNDLAST:
+      return ch.back();
+    case GW_HWNDNEXT:
+      return it + 1 == ch.end() ? 0 : *(it + 1);
+    case GW_HWNDPREV:
+      return it == ch.begin() ? 0 : *(it - 1);
+    default:
+      return 0;
   }
 }
 
-HWND GetTopWindow(HWND hwnd) { return GetWindow(hwnd ? hwnd : State().desktop, GW_CHILD); }
+HWND GetTopWindow(HWND hwnd) {
+  return GetWindow(hwnd ? hwnd : State().desktop, GW_CHILD);
+}
 
 HWND GetNextWindow(HWND hwnd, UINT cmd) {
   return cmd == GW_HWNDNEXT || cmd == GW_HWNDPREV ? GetWindow(hwnd, cmd) : 0;
 }
 
-HWND GetDesktopWindow() { return State().desktop; }
+HWND GetDesktopWindow() {
+  return State().desktop;
+}
 
 HWND GetDlgItem(HWND dialog, int id) {
   Wnd* d = FindWnd(dialog);
@@ -1070,25 +1135,39 @@ int GetSystemMetrics(int index) {
   Wnd* d = FindWnd(State().desktop);
   switch (index) {
     case SM_CXSCREEN:
-    case SM_CXFULLSCREEN: return d->rect.right;
-    case SM_CYSCREEN: return d->rect.bottom;
-    case SM_CYFULLSCREEN: return d->rect.bottom - 19;
+    case SM_CXFULLSCREEN:
+      return d->rect.right;
+    case SM_CYSCREEN:
+      return d->rect.bottom;
+    case SM_CYFULLSCREEN:
+      return d->rect.bottom - 19;
     case SM_CXVSCROLL:
-    case SM_CYHSCROLL: return 17;
-    case SM_CYCAPTION: return 20;
+    case SM_CYHSCROLL:
+      return 17;
+    case SM_CYCAPTION:
+      return 20;
     case SM_CXBORDER:
-    case SM_CYBORDER: return 1;
+    case SM_CYBORDER:
+      return 1;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME: return 4;
+    case SM_CYDLGFRAME:
+      return 4;
     case SM_CXFRAME:
-    case SM_CYFRAME: return 4;
-    case SM_CYMENU: return 18;
-    case SM_CXMIN: return 100;
-    case SM_CYMIN: return 27;
+    case SM_CYFRAME:
+      return 4;
+    case SM_CYMENU:
+      return 18;
+    case SM_CXMIN:
+      return 100;
+    case SM_CYMIN:
+      return 27;
     case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK: return 4;
-    case SM_CMOUSEBUTTONS: return 3;
-    default: return 0;
+    case SM_CYDOUBLECLK:
+      return 4;
+    case SM_CMOUSEBUTTONS:
+      return 3;
+    default:
+      return 0;
   }
 }
 
@@ -1102,9 +1181,11 @@ Prop* FindProp(Wnd* w, LPCSTR key) {
   if (IS_INTRESOURCE(key)) {
     ATOM a = static_cast<ATOM>(reinterpret_cast<uintptr_t>(key));
     char name[256];
-    std::string byName = GlobalGetAtomName(a, name, sizeof name) ? std::string(name) : std::string();
+    std::string byName =
+        GlobalGetAtomName(a, name, sizeof name) ? std::string(name) : std::string();
     for (auto& p : w->props) {
-      if ((p.atom && p.atom == a) || (!byName.empty() && !p.name.empty() && SameText(p.name, byName))) {
+      if ((p.atom && p.atom == a) ||
+          (!byName.empty() && !p.name.empty() && SameText(p.name, byName))) {
         return &p;
       }
     }
@@ -1183,7 +1264,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (DefInputProc(w, msg, wParam, lParam, &r)) return r;
   switch (msg) {
     case WM_NCCREATE: {
-      auto* cs = static_cast<CREATESTRUCT*>(HostPtrOf(static_cast<FARPTR>(lParam), sizeof(CREATESTRUCT)));
+      auto* cs =
+          static_cast<CREATESTRUCT*>(HostPtrOf(static_cast<FARPTR>(lParam), sizeof(CREATESTRUCT)));
       if (cs && cs->lpszName && SELECTOROF(cs->lpszName)) {
         if (auto* t = static_cast<const char*>(HostPtrOf(cs->lpszName))) w->text = t;
       }
@@ -1197,7 +1279,8 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETTEXT: {
-      const char* t = lParam ? static_cast<const char*>(HostPtrOf(static_cast<FARPTR>(lParam))) : "";
+      const char* t =
+          lParam ? static_cast<const char*>(HostPtrOf(static_cast<FARPTR>(lParam))) : "";
       w->text = t ? t : "";
       return TRUE;
     }
@@ -1210,11 +1293,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       buf[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
     case WM_QUERYENDSESSION:
     case WM_QUERYOPEN:
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCACTIVATE:
+      return TRUE;
     case WM_WINDOWPOSCHANGED: {
       auto* wp = static_cast<WINDOWPOS*>(HostPtrOf(static_cast<FARPTR>(lParam), sizeof(WINDOWPOS)));
       if (!wp) return 0;
@@ -1224,8 +1311,9 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
                     MAKELONG(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
       }
       if (!(f & SWP_NOSIZE) && (w = FindWnd(hwnd))) {
-        WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED
-                                               : ((w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED);
+        WPARAM kind = (w->style & WS_MINIMIZE)
+                          ? SIZE_MINIMIZED
+                          : ((w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED);
         SendMessage(hwnd, WM_SIZE, kind,
                     MAKELONG(static_cast<WORD>(w->client.right - w->client.left),
                              static_cast<WORD>(w->client.bottom - w->client.top)));
@@ -1234,13 +1322,23 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_CLOSE: SendMessage(hwnd, WM_CLOSE, 0, 0); return 0;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); return 0;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_SHOWMAXIMIZED); return 0;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); return 0;
-        default: return 0;  // unknown items (a program's own) are harmless
+        case SC_CLOSE:
+          SendMessage(hwnd, WM_CLOSE, 0, 0);
+          return 0;
+        case SC_MINIMIZE:
+          ShowWindow(hwnd, SW_MINIMIZE);
+          return 0;
+        case SC_MAXIMIZE:
+          ShowWindow(hwnd, SW_SHOWMAXIMIZED);
+          return 0;
+        case SC_RESTORE:
+          ShowWindow(hwnd, SW_RESTORE);
+          return 0;
+        default:
+          return 0;  // unknown items (a program's own) are harmless
       }
-    default: return 0;
+    default:
+      return 0;
   }
 }
 

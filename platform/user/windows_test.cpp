@@ -14,18 +14,12 @@ namespace {
 
 using namespace win16;
 using pcv::testing::PcFixture;
-using pcv::user::testing::RegisterTraceClass;
 using pcv::user::testing::Recorded;
+using pcv::user::testing::RegisterProc;
+using pcv::user::testing::RegisterTraceClass;
 using pcv::user::testing::Trace;
 
-class WindowTest : public PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Trace().clear();
-    Recorded().clear();
-  }
-};
+using WindowTest = pcv::user::testing::UserTest;
 
 using Strings = std::vector<std::string>;
 
@@ -68,7 +62,8 @@ TEST_F(WindowTest, RegisterClass_NamesAndExtraBytes) {
 TEST_F(WindowTest, CreateAndDestroy_MessageOrder) {
   spawn("T", [&] {
     RegisterTraceClass();
-    Recorded() = {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_DESTROY, WM_NCDESTROY, WM_PARENTNOTIFY};
+    Recorded() = {WM_NCCREATE, WM_CREATE,    WM_SIZE,        WM_MOVE,
+                  WM_DESTROY,  WM_NCDESTROY, WM_PARENTNOTIFY};
     HWND p = CreateWindow("TRACE", "P", WS_OVERLAPPED, 0, 0, 200, 200, 0, 0, 0, nullptr);
     HWND c = CreateWindow("TRACE", "C", WS_CHILD, 0, 0, 50, 50, p, 7, 0, nullptr);
     ASSERT_TRUE(IsWindow(c));
@@ -102,13 +97,8 @@ LRESULT ReadCreate(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(WindowTest, CreateWindow_RefusedCreateAndCreateStruct) {
   spawn("T", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = RefuseCreate;
-    wc.lpszClassName = "NO";
-    RegisterClass(&wc);
-    wc.lpfnWndProc = ReadCreate;
-    wc.lpszClassName = "READ";
-    RegisterClass(&wc);
+    RegisterProc("NO", RefuseCreate);
+    RegisterProc("READ", ReadCreate);
     EXPECT_EQ(CreateWindow("NO", "x", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(CreateWindow("NOSUCH", "x", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr), 0);
     EXPECT_EQ(CreateWindow("READ", "x", WS_CHILD, 0, 0, 10, 10, 0, 0, 0, nullptr), 0);  // no parent
@@ -131,10 +121,7 @@ LRESULT Base(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(WindowTest, SetWindowLong_SubclassesThroughThunks) {
   spawn("T", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = Base;
-    wc.lpszClassName = "BASE";
-    RegisterClass(&wc);
+    RegisterProc("BASE", Base);
     HWND w = CreateWindow("BASE", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
     LONG before = GetWindowLong(w, GWL_WNDPROC);
     // The 32-bit value is a far address in the thunk segment, stable.
@@ -161,7 +148,8 @@ TEST_F(WindowTest, WindowFields_TextIdsParentsAndOwners) {
   spawn("T", [&] {
     RegisterTraceClass(0x40);
     Recorded() = {WM_NULL};
-    HWND top = CreateWindow("TRACE", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0x40, nullptr);
+    HWND top =
+        CreateWindow("TRACE", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0x40, nullptr);
     HWND child = CreateWindow("TRACE", "Btn", WS_CHILD | WS_VISIBLE, 5, 5, 20, 20, top,
                               static_cast<HMENU>(101), 0x40, nullptr);
     HWND popup = CreateWindow("TRACE", "Pop", WS_POPUP, 0, 0, 20, 20, child, 0, 0x40, nullptr);
@@ -324,7 +312,8 @@ TEST_F(WindowTest, TaskEnd_DestroysItsWindows) {
 }
 
 int EnumProp(HWND, LPCSTR key, HANDLE data) {
-  Trace().push_back((IS_INTRESOURCE(key) ? "#atom" : std::string(key)) + "=" + std::to_string(data));
+  Trace().push_back((IS_INTRESOURCE(key) ? "#atom" : std::string(key)) + "=" +
+                    std::to_string(data));
   return TRUE;
 }
 
@@ -341,7 +330,7 @@ TEST_F(WindowTest, Props_StringAndAtomKeysMeet) {
     ATOM acc = GlobalAddAtom("KTRAcceleratorTable");
     EXPECT_TRUE(SetProp(w, MAKEINTATOM(acc), 7));
     EXPECT_EQ(GetProp(w, "KTRAcceleratorTable"), 7);  // and the other way round
-    EXPECT_TRUE(SetProp(w, "KTRDialogWindow", 6));  // replaces, adds nothing
+    EXPECT_TRUE(SetProp(w, "KTRDialogWindow", 6));    // replaces, adds nothing
     EnumProps(w, EnumProp);
     EXPECT_EQ(RemoveProp(w, MAKEINTATOM(dlg)), 6);
     EXPECT_EQ(GetProp(w, "KTRDialogWindow"), 0);
@@ -385,7 +374,8 @@ TEST_F(WindowTest, Boot_UserAndKeyboardModules) {
     ASSERT_NE(kbd, 0);
     EXPECT_EQ(GetProcAddress(kbd, "ToAscii"), PCV_PROC(ToAscii));
     HMODULE mouse = GetModuleHandle("MOUSE");
-    auto inquire = reinterpret_cast<int (*)(pcv::user::MOUSEINFO*)>(GetProcAddress(mouse, "Inquire"));
+    auto inquire =
+        reinterpret_cast<int (*)(pcv::user::MOUSEINFO*)>(GetProcAddress(mouse, "Inquire"));
     ASSERT_NE(inquire, nullptr);
     pcv::user::MOUSEINFO info{};
     EXPECT_EQ(inquire(&info), 14);
