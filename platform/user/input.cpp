@@ -182,11 +182,12 @@ void RouteMouse(UserState& s, const HwEvent& e, Queue& self) {
   if (hit == HTERROR || hit == HTNOWHERE || !FindWnd(target)) return;
   bool down = msg == WM_LBUTTONDOWN || msg == WM_RBUTTONDOWN || msg == WM_MBUTTONDOWN;
   if (down && !captured) {
-    Wnd* top = TopLevelOf(FindWnd(target));
-    if (top && top->handle != s.active) {
-      LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, top->handle,
+    Wnd* topWnd = TopLevelOf(FindWnd(target));
+    HWND top = topWnd ? topWnd->handle : 0;
+    if (top && top != s.active) {
+      LRESULT r = SendMessage(target, WM_MOUSEACTIVATE, top,
                               MAKELONG(static_cast<WORD>(hit), static_cast<WORD>(msg)));
-      if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveWindow(top->handle);
+      if (r == MA_ACTIVATE || r == MA_ACTIVATEANDEAT) SetActiveWindow(top);
       if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return;
     }
   }
@@ -230,7 +231,13 @@ void RouteMouse(UserState& s, const HwEvent& e, Queue& self) {
 void RouteInput(Queue& self) {
   auto& s = State();
   if (s.routing) return;  // a send made while routing must not reorder events
-  s.routing = true;
+  // A task that faults in a window procedure while routing must not leave
+  // the flag set, or no input would move again.
+  struct Routing {
+    bool& flag;
+    explicit Routing(bool& f) : flag(f) { flag = true; }
+    ~Routing() { flag = false; }
+  } routing(s.routing);
   while (!s.systemQueue.empty()) {
     HwEvent e = s.systemQueue.front();
     s.systemQueue.pop_front();
@@ -240,7 +247,6 @@ void RouteInput(Queue& self) {
       RouteMouse(s, e, self);
     }
   }
-  s.routing = false;
 }
 
 void ApplyKeyState(const MSG& m) {

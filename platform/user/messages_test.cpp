@@ -46,6 +46,9 @@ LRESULT LogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       return 0;
     case 7:
       ExitTask(0);
+    case 8:  // a general-protection fault ends the task
+      MustHostPtr(0, 1);
+      return 0;
     default:
       Trace().push_back(at);
       return 0;
@@ -143,6 +146,12 @@ const RouteCase kRoutes[] = {
     {"ReceiverEndsWhileSendWaits",
      [](Ctx& c) { Result(SendMessage(c.hB, WM_USER + 7, 0, 0)); },
      {"A:result=0"}                                                                                                                                   },
+    {"ReceiverFaultsWhileSendWaits",
+     [](Ctx& c) {
+       Result(SendMessage(c.hB, WM_USER + 8, 0, 0));
+       Trace().push_back("window gone=" + std::to_string(!IsWindow(c.hB)));
+     },
+     {"A:result=0", "window gone=1"}},
     {"SendToGoneWindowGivesZero",
      [](Ctx& c) {
        HWND w = MakeWindow("X");

@@ -188,11 +188,12 @@ void OnTaskExit(Task& t) {
 
 // Applies a position and sends WM_NCCALCSIZE for the new client area.
 void SetRects(Wnd* w, const RECT& r) {
+  HWND h = w->handle;  // the window may be gone when the answer comes
   w->rect = r;
   PcRecord rec(sizeof(RECT));
   *rec.as<RECT>() = r;
-  SendMessage(w->handle, WM_NCCALCSIZE, 0, static_cast<LPARAM>(rec.far()));
-  if (Wnd* again = FindWnd(w->handle)) again->client = *rec.as<RECT>();
+  SendMessage(h, WM_NCCALCSIZE, 0, static_cast<LPARAM>(rec.far()));
+  if (Wnd* again = FindWnd(h)) again->client = *rec.as<RECT>();
 }
 
 bool HasMenu(const Wnd* w) {
