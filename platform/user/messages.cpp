@@ -186,12 +186,6 @@ bool HasMessages(Queue& q) {
   return s.paintSource && s.paintSource(q.task->handle, 0, &m, false);
 }
 
-// Anything that would make a peek find work, looked at without side effects.
-bool LooksBusy(Queue& q) {
-  return !q.posted.empty() || !q.input.empty() || q.quit || !q.incoming.empty() ||
-         !State().systemQueue.empty() || TimerPending(q.task);
-}
-
 Timer* FindTimer(HWND hwnd, UINT id, Task* t) {
   for (auto& tm : State().timers) {
     if (tm.hwnd == hwnd && tm.id == id && (hwnd || tm.task == t)) return &tm;
@@ -243,7 +237,9 @@ Queue* CurrentQueue() {
 }
 
 void WakeQueue(Task* t) {
-  if (t) Pc::current().scheduler().wake(t);
+  // The running task looks at its queue before it waits: it needs no wake,
+  // and a wake would count its own polling loop as work done.
+  if (t && t != Pc::current().currentTask()) Pc::current().scheduler().wake(t);
 }
 
 LRESULT Deliver(Wnd* w, UINT msg, WPARAM wParam, LPARAM lParam, bool fromOtherTask) {
@@ -403,9 +399,11 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags) {
   Queue* q = CurrentQueue();
   if (!q || !msg) return FALSE;
   if (!(flags & PM_NOYIELD)) {
-    // Other ready tasks get their turn even when a message waits; a peek
-    // that finds nothing counts as idle, so virtual time can pass.
-    Pc::current().scheduler().yield(!LooksBusy(*q));
+    // Other ready tasks get their turn even when a message waits.  A peek
+    // counts as idle: programs poll with it (a message posted to themselves
+    // and one peek, the quit taken and posted again), and virtual time must
+    // pass for their deadlines.
+    Pc::current().scheduler().yield(true);
   }
   ProcessIncomingSends(*q);
   MSG m{};

@@ -404,4 +404,33 @@ TEST_F(MessageTest, Yield_RunsMessagesSentToTheYieldingTask) {
   EXPECT_EQ(Trace(), (Strings{"Spinner:S:USER+1(4) insend=1", "A:result=8"}));
 }
 
+TEST_F(MessageTest, PollingLoops_SeeVirtualTimePass) {
+  DWORD waited = 0;
+  spawn("T", [&] {
+    PostQuitMessage(1);
+    DWORD start = GetTickCount();
+    MSG m;
+    while (GetTickCount() - start < 100) {
+      // A blocking call's pump: take the quit, post it again, wait.
+      while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+          PostQuitMessage(static_cast<int>(m.wParam));
+          break;
+        }
+      }
+      WaitMessage();
+    }
+    waited = GetTickCount() - start;
+    EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
+    // Polling by a null message to itself and one peek, instead of sleeping.
+    start = GetTickCount();
+    while (GetTickCount() - start < 50) {
+      PostAppMessage(GetCurrentTask(), WM_NULL, 0, 0);
+      PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+    }
+  });
+  run();
+  EXPECT_GE(waited, 100u);
+}
+
 }  // namespace
