@@ -19,24 +19,8 @@
 
 namespace win16 {
 
-using HMENU = HANDLE;
-using HICON = HANDLE;
-using HCURSOR = HANDLE;
-using HBRUSH = HANDLE;
-using HACCEL = HANDLE;
-using HDC = HANDLE;
+// POINT, RECT and the GDI handles are in types.h.
 using HHOOK = DWORD;
-
-struct POINT {
-  INT x;
-  INT y;
-};
-struct RECT {
-  INT left;
-  INT top;
-  INT right;
-  INT bottom;
-};
 static_assert(sizeof(POINT) == 4 && sizeof(RECT) == 8);
 
 #pragma pack(push, 1)
