@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/display/display.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
@@ -14,14 +15,6 @@ namespace pcv::user {
 namespace {
 
 void OnTaskExit(Task& t);
-
-int ScreenMetric(const char* key, int fallback) {
-  auto& s = Pc::current().config().settings;
-  auto it = s.find(key);
-  if (it == s.end()) return fallback;
-  int v = std::atoi(it->second.c_str());
-  return v > 0 && v <= 4096 ? v : fallback;
-}
 
 LRESULT DesktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_NCHITTEST) return HTCLIENT;
@@ -43,8 +36,9 @@ void Boot(UserState& s) {
   w->cls = raw;
   w->proc = raw->proc;
   w->style = WS_VISIBLE | WS_CLIPCHILDREN;
-  w->rect = RECT{0, 0, static_cast<INT>(ScreenMetric("display.width", 640)),
-                 static_cast<INT>(ScreenMetric("display.height", 480))};
+  // The desktop is the screen.
+  auto& screen = display::TheScreen();
+  w->rect = RECT{0, 0, static_cast<INT>(screen.width), static_cast<INT>(screen.height)};
   w->client = w->rect;
   w->created = true;
   raw->windows = 1;

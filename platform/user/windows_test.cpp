@@ -386,3 +386,28 @@ TEST_F(WindowTest, Boot_UserAndKeyboardModules) {
 }
 
 }  // namespace
+
+namespace {
+
+class SmallScreenTest : public pcv::user::testing::UserTest {
+ protected:
+  void configure(pcv::PcConfig& config) override { config.settings["display.size"] = "640x480"; }
+};
+
+TEST_F(SmallScreenTest, Desktop_IsTheScreen) {
+  spawn("T", [&] {
+    RECT r;
+    GetWindowRect(GetDesktopWindow(), &r);
+    EXPECT_EQ(r.right, 640);
+    EXPECT_EQ(r.bottom, 480);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    pcv::user::InjectMouse(5000, -20, 0);  // the cursor stays on the screen
+    POINT pt;
+    GetCursorPos(&pt);
+    EXPECT_EQ(pt.x, 639);
+    EXPECT_EQ(pt.y, 0);
+  });
+  run();
+}
+
+}  // namespace
