@@ -150,8 +150,7 @@ const RouteCase kRoutes[] = {
      [](Ctx& c) {
        Result(SendMessage(c.hB, WM_USER + 8, 0, 0));
        Trace().push_back("window gone=" + std::to_string(!IsWindow(c.hB)));
-     },
-     {"A:result=0", "window gone=1"}},
+     },                                                                                           {"A:result=0", "window gone=1"}                     },
     {"SendToGoneWindowGivesZero",
      [](Ctx& c) {
        HWND w = MakeWindow("X");
