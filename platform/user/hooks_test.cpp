@@ -110,6 +110,30 @@ TEST_F(HookTest, HardwareHook_DropsOneEventAndRewritesAnother) {
                               "App:257/87"}));
 }
 
+// WH_HARDWARE on the mouse: every motion lands ten pixels further right.
+LRESULT ShiftMouse(int, WPARAM, LPARAM lParam) {
+  auto* hw = static_cast<HARDWAREHOOKSTRUCT*>(
+      HostPtrOf(static_cast<FARPTR>(lParam), sizeof(HARDWAREHOOKSTRUCT)));
+  DWORD pos = static_cast<DWORD>(hw->lParam);
+  if (hw->wMessage == WM_MOUSEMOVE) hw->lParam = MAKELONG(LOWORD(pos) + 10, HIWORD(pos));
+  return 0;
+}
+
+TEST_F(HookTest, HardwareHook_RewritesAMousePosition) {
+  spawn("App", [&] {
+    HHOOK h = SetWindowsHookEx(WH_HARDWARE, ShiftMouse, 0, 0);
+    PlainWindow();
+    pcv::user::InjectMouse(5, 7, 0);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+    EXPECT_EQ(m.pt.x, 15);
+    EXPECT_EQ(m.pt.y, 7);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(m.lParam)), 15);  // client coordinates of the window at 0,0
+    UnhookWindowsHookEx(h);
+  });
+  run();
+}
+
 // The event hook sees every event first; here it drops button events.
 bool EventHook(UINT msg, WORD vkWord, WORD keyData) {
   POINT pt;

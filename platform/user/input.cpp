@@ -137,6 +137,17 @@ HWND HitIn(Wnd* parent, POINT pt, INT* code) {
   return 0;
 }
 
+// WM_ACTIVATEAPP goes to every top-level window of the task that loses or
+// gains the activation, with the other task in lParam.
+void TellApp(Task* task, BOOL active, Task* other) {
+  if (!task) return;
+  std::vector<HWND> tops = FindWnd(State().desktop)->children;
+  for (HWND h : tops) {
+    Wnd* w = FindWnd(h);
+    if (w && w->task == task) SendMessage(h, WM_ACTIVATEAPP, active, other ? other->handle : 0);
+  }
+}
+
 void RouteKey(UserState& s, const HwEvent& e, Queue& self) {
   HWND target = s.focus;
   bool sys = false;
@@ -551,14 +562,14 @@ HWND SetActiveWindow(HWND hwnd) {
   if (!top || top->handle == s.desktop || top->destroying) return old;
   HWND h = top->handle;
   if (h == old) return old;
-  Task* oldTask = FindWnd(old) ? FindWnd(old)->task : nullptr;
+  auto& sched = Pc::current().scheduler();
+  Task* oldTask = s.activeApp ? sched.find(s.activeApp) : nullptr;
+  if (Wnd* ow = FindWnd(old)) oldTask = ow->task;
   Task* newTask = top->task;
   if (FindWnd(old)) {
     SendMessage(old, WM_NCACTIVATE, FALSE, 0);
     if (FindWnd(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, MAKELONG(h, IsIconic(old)));
-    if (FindWnd(old) && oldTask != newTask) {
-      SendMessage(old, WM_ACTIVATEAPP, FALSE, newTask ? newTask->handle : 0);
-    }
+    if (oldTask != newTask) TellApp(oldTask, FALSE, newTask);
     if (s.focus && InSubtreeOf(old, s.focus)) {
       HWND f = s.focus;
       s.focus = 0;
@@ -567,6 +578,7 @@ HWND SetActiveWindow(HWND hwnd) {
   }
   if (!FindWnd(h)) return old;
   s.active = h;
+  s.activeApp = newTask ? newTask->handle : 0;
   if (Wnd* w = FindWnd(h)) {
     // The active window comes to the top of its siblings.
     Wnd* d = FindWnd(s.desktop);
@@ -580,7 +592,7 @@ HWND SetActiveWindow(HWND hwnd) {
       ch.insert(ch.begin() + static_cast<long>(pos), h);
     }
   }
-  if (oldTask != newTask) SendMessage(h, WM_ACTIVATEAPP, TRUE, oldTask ? oldTask->handle : 0);
+  if (oldTask != newTask) TellApp(newTask, TRUE, oldTask);
   if (FindWnd(h)) SendMessage(h, WM_NCACTIVATE, TRUE, 0);
   if (FindWnd(h)) SendMessage(h, WM_ACTIVATE, WA_ACTIVE, MAKELONG(old, IsIconic(h)));
   return old;

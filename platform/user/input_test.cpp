@@ -41,6 +41,9 @@ LRESULT InputProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                         std::to_string(static_cast<INT>(LOWORD(static_cast<DWORD>(l)))) + ")");
       if (!t.empty() && t[0] == 'S') return TRUE;
       break;
+    case WM_ACTIVATEAPP:
+      Trace().push_back(t + ":ACTIVATEAPP(" + std::to_string(w) + ")");
+      break;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ACTIVATE:
@@ -145,6 +148,35 @@ TEST_F(InputTest, Focus_ActivationAndFocusMessages) {
             (Strings{"B:ACTIVATE(0)", "B:KILLFOCUS()", "A:ACTIVATE(1)", "A:SETFOCUS()",
                      "A:KILLFOCUS(E)", "E:SETFOCUS(A)", "--", "A:ACTIVATE(0)", "E:KILLFOCUS()",
                      "B:ACTIVATE(1)", "B:SETFOCUS()", "--", "A:ACTIVATE(1)", "A:SETFOCUS()"}));
+}
+
+TEST_F(InputTest, ActivateApp_ToEveryTopLevelWindowOfBothTasks) {
+  HWND y = 0;
+  bool ready = false, done = false;
+  spawn("X", [&] {
+    Make("X1", WS_POPUP, 0, 0, 10, 10);
+    Make("X2", WS_POPUP, 0, 0, 10, 10);
+    ready = true;
+    MSG m;
+    while (!done) PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+  });
+  spawn("Y", [&] {
+    while (!ready) Yield();
+    Trace().clear();
+    y = Make("Y", WS_POPUP, 0, 0, 10, 10);  // shown: it becomes active
+    EXPECT_EQ(GetActiveWindow(), y);
+    done = true;
+  });
+  run();
+  Strings apps;
+  for (auto& t : Trace()) {
+    if (t.find("ACTIVATEAPP") != std::string::npos) apps.push_back(t);
+  }
+  // (When Y ends, X takes the activation back: what of that X still sees
+  // depends on which of the two ends first.)
+  ASSERT_GE(apps.size(), 3u);
+  apps.resize(3);
+  EXPECT_EQ(apps, (Strings{"X2:ACTIVATEAPP(0)", "X1:ACTIVATEAPP(0)", "Y:ACTIVATEAPP(1)"}));
 }
 
 TEST_F(InputTest, Keys_GoToFocusOrAsSystemKeysToActiveWindow) {

@@ -157,6 +157,7 @@ struct UserState {
   RECT clip{};
   HWND focus = 0;
   HWND active = 0;
+  HTASK activeApp = 0;  // the task that has the activation, even between windows
   HWND capture = 0;
   HCURSOR cursorShape = 0;
   int cursorCount = 0;
