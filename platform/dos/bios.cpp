@@ -30,6 +30,7 @@ uint64_t TotalTicks(BiosClock& c) {
 }
 
 void ArmTimer();
+void WriteTicks();
 
 // Runs at every tick of virtual or real time, so that code reading 006Ch
 // directly between task switches sees it move.  When every task waits and
@@ -38,7 +39,7 @@ void ArmTimer();
 void OnTick() {
   auto& c = Ticks();
   c.timerArmed = false;
-  RefreshTicks();
+  WriteTicks();
   Pc& pc = Pc::current();
   auto& s = pc.scheduler();
   bool anyReady = false;
@@ -171,7 +172,8 @@ PcInit init(6, [](Pc& pc) {
 
 }  // namespace
 
-void RefreshTicks() {
+namespace {
+void WriteTicks() {
   auto& c = Ticks();
   uint64_t total = TotalTicks(c);
   uint64_t day = total / kTicksPerDay;
@@ -181,6 +183,11 @@ void RefreshTicks() {
     c.lastDay = day;
   }
   mem.write32(kDataArea + kTicks, static_cast<uint32_t>(total % kTicksPerDay));
+}
+}  // namespace
+
+void RefreshTicks() {
+  WriteTicks();
   ArmTimer();
 }
 

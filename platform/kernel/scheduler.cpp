@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <boost/context/protected_fixedsize_stack.hpp>
 #include <cstdio>
+#include <exception>
 
 #include "platform/kernel/fault.h"
 
@@ -58,9 +59,17 @@ Scheduler::~Scheduler() {
 }
 
 void Scheduler::shutdown() {
-  // Tasks that never ended are unwound by their fibers' destructors.
+  // Every task that has not ended is run once more to unwind its own frames
+  // (a task that never ran skips its body), so that each switch is one the
+  // sanitizers were told of; then nothing of it is left to resume.
+  shuttingDown_ = true;
+  readyQueue_.clear();
+  for (auto& t : tasks_) {
+    if (t->state != TaskState::Dead && t->fiber_) switchToTask(t.get());
+  }
   readyQueue_.clear();
   tasks_.clear();
+  shuttingDown_ = false;
 }
 
 Task* Scheduler::spawn(win16::HTASK handle, std::string name, std::function<int()> body) {
@@ -76,7 +85,7 @@ Task* Scheduler::spawn(win16::HTASK handle, std::string name, std::function<int(
     schedFiber_ = std::move(sched);
     int code = 0;
     try {
-      code = raw->body_();
+      if (!shuttingDown_) code = raw->body_();
     } catch (const TaskExitUnwind& e) {
       code = e.code;
     } catch (const GeneralProtectionFault& e) {
@@ -89,8 +98,10 @@ Task* Scheduler::spawn(win16::HTASK handle, std::string name, std::function<int(
       code = -1;
     }
     raw->exitCode = code;
-    for (auto& fn : exitObservers_) fn(*raw);
-    for (auto& fn : lateExitObservers_) fn(*raw);
+    if (!shuttingDown_) {
+      for (auto& fn : exitObservers_) fn(*raw);
+      for (auto& fn : lateExitObservers_) fn(*raw);
+    }
     raw->state = TaskState::Dead;
     raw->body_ = nullptr;
     PCV_START_SWITCH(nullptr, schedStackBottom_, schedStackSize_);
@@ -126,9 +137,16 @@ void Scheduler::switchToTask(Task* t) {
 
 void Scheduler::switchToScheduler() {
   Task* self = current_;
+  // While the PC goes away a task only unwinds; a destructor that waits
+  // during that unwind returns at once.
+  if (shuttingDown_) {
+    if (std::uncaught_exceptions() > 0) return;
+    throw TaskExitUnwind{-1};
+  }
   PCV_START_SWITCH(&self->asanFakeStack_, schedStackBottom_, schedStackSize_);
   schedFiber_ = std::move(schedFiber_).resume();
   PCV_FINISH_SWITCH(self->asanFakeStack_, &schedStackBottom_, &schedStackSize_);
+  if (shuttingDown_ && std::uncaught_exceptions() == 0) throw TaskExitUnwind{-1};
 }
 
 void Scheduler::yield(bool idle) {

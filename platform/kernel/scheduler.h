@@ -154,6 +154,7 @@ class Scheduler {
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
   bool stopRequested_ = false;
+  bool shuttingDown_ = false;
   uint64_t switches_ = 0;
   uint64_t activity_ = 0;  // bumped by wake() and busy yields
   uint64_t lastRealPollMs_ = 0;

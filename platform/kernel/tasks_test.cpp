@@ -135,4 +135,29 @@ TEST_F(TaskTest, GpFault_EndsOnlyTheFaultingTask) {
   EXPECT_TRUE(otherRan);
 }
 
+TEST_F(TaskTest, PcGoingAway_UnwindsBlockedAndUnstartedTasks) {
+  int unwound = 0;
+  bool ranLate = false;
+  struct Guard {
+    int* count;
+    ~Guard() { ++*count; }
+  };
+  spawn("blocked", [&] {
+    Guard g{&unwound};
+    pc().scheduler().wait();  // nothing ever wakes it
+    ADD_FAILURE() << "woke while the PC went away";
+  });
+  spawn("yielding", [&] {
+    Guard g{&unwound};
+    for (;;) {
+      pc().scheduler().wait();
+    }
+  });
+  run();
+  spawn("late", [&] { ranLate = true; });  // never runs
+  pc_.reset();
+  EXPECT_EQ(unwound, 2);
+  EXPECT_FALSE(ranLate);
+}
+
 }  // namespace
