@@ -151,8 +151,11 @@ class Relay {
 
   // Runs one client program through the relay; false when it did not connect
   // or did not finish within the time limit.
+  // With maxBytes set, the client is stopped once that many bytes went by.
   bool RunClient(const std::vector<std::string>& argv, const std::string& serverSocket,
-                 const std::function<void(const Chunk&)>& onChunk, int seconds = 30) {
+                 const std::function<void(const Chunk&)>& onChunk, int seconds = 30,
+                 size_t maxBytes = SIZE_MAX) {
+    size_t relayed = 0;
     pid_t pid = Spawn(argv, {"DISPLAY=127.0.0.1:" + std::to_string(display_)});
     if (pid < 0) return false;
     int client = -1, server = -1;
@@ -164,6 +167,7 @@ class Relay {
         if (::waitpid(pid, &status, WNOHANG) == pid) exited = true;
       }
       if (exited && client < 0) break;
+      if (relayed >= maxBytes) break;
       if (std::chrono::steady_clock::now() > deadline) {
         ok = false;
         break;
@@ -191,6 +195,7 @@ class Relay {
           break;
         }
         Chunk c{i == 1, std::vector<uint8_t>(buf, buf + n)};
+        relayed += c.bytes.size();
         onChunk(c);
         int to = i == 1 ? server : client;
         for (ssize_t done = 0; done < n;) {
@@ -206,7 +211,7 @@ class Relay {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
-    return ok;
+    return ok && relayed > 0;
   }
 
  private:
