@@ -6,6 +6,7 @@
 
 #include "tools/tracer/record_processing.h"
 #include "tools/tracer/tracer_errors.h"
+#include "tools/tracer/tracer_helpers.h"
 
 namespace pcv::tracer {
 namespace {
@@ -208,16 +209,10 @@ std::string QuotedString(std::string_view bytes) {
 }
 
 void OutputHexDump(TraceConnection& c, std::string_view label, std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   bool first = true;
   for (size_t i = 0; i < bytes.size() && !PaneFull(c); i += 30) {
     std::string line = "\"";
-    for (size_t j = i; j < bytes.size() && j < i + 30; ++j) {
-      uint8_t b = static_cast<uint8_t>(bytes[j]);
-      line += kHex[b >> 4];
-      line += kHex[b & 15];
-      line += ' ';
-    }
+    for (size_t j = i; j < bytes.size() && j < i + 30; ++j) line += VKHexByte(static_cast<uint8_t>(bytes[j]));
     line += '"';
     VKOutputField(c, first ? label : " ", line);
     first = false;

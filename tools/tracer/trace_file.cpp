@@ -8,6 +8,7 @@
 #include "tools/tracer/record_processing.h"
 #include "tools/tracer/stream_reassembly.h"
 #include "tools/tracer/tracer_errors.h"
+#include "tools/tracer/tracer_helpers.h"
 
 namespace pcv::tracer {
 namespace {
@@ -285,10 +286,7 @@ bool VKReplayTrace(TraceConnection& c, const std::string* name) {
       size_t slash = name->find_last_of("\\/");
       size_t us = name->find('_', slash == std::string::npos ? 0 : slash + 1);
       if (us != std::string::npos && c.fileNumber == 0) {
-        int n = 0;
-        for (size_t i = us + 1; i < name->size() && std::isdigit(static_cast<unsigned char>((*name)[i])); ++i)
-          n = n * 10 + ((*name)[i] - '0');
-        c.fileNumber = n;
+        c.fileNumber = VKDecimal16(std::string_view(*name).substr(us + 1));
       }
     } else {
       if (live) {
@@ -326,11 +324,7 @@ void VKDecodeListingLine(TraceConnection& c, const std::string& line) {
   std::string name = blank == std::string::npos ? "" : line.substr(blank + 1, tab - blank - 1);
   size_t i = tab;
   while (i < line.size() && line[i] == '\t') ++i;
-  long offset = 0;
-  for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
-    offset = offset * 10 + (line[i] - '0');
-    if (offset > INT32_MAX / 10) break;
-  }
+  uint32_t offset = VKDecimal32(std::string_view(line).substr(i));
   SavedOutput saved(c);
   c.writing = false;
   c.SetOutput(false, false, true);
@@ -357,6 +351,9 @@ bool VKPrintTrace(TraceConnection& c, const std::string& outputPath) {
   bool ok;
   {
     SavedOutput saved(c);
+    // A live trace's statistics on file are those of its start: bring them
+    // up to date first, or reading them back would undo the writer's counts.
+    if (c.openForWriting) VKRewriteStatistics(c);
     c.writing = false;
     c.SetOutput(false, true, false);
     ok = VKTraceSeek(c, 0, TraceFileIo::kSeekSet) && ReadStatistics(c) && ProcessRecords(c, false);

@@ -316,11 +316,17 @@ TEST_F(TraceFileTest, LiveTrace_DecodeThenWriteKeepsOffsets) {
   VKDecodeListingLine(c, c.listingLines[0]);
   Feed(true, Request(43, 1).b);
   EXPECT_EQ(c.listingLines.back(), "req> GetInputFocus\t86");
+  // A printed copy of the live trace leaves its counts as they were.
+  int32_t records = c.stats.num_records;
+  ASSERT_TRUE(VKPrintTrace(c, "c:\\traces\\live.prt"));
+  EXPECT_EQ(c.stats.num_records, records);
+  EXPECT_NE(ReadHostFile(host("c:\\traces\\live.prt")).find("req> GetInputFocus\r\n"), std::string::npos);
+  Feed(true, Request(43, 1).b);
   ASSERT_TRUE(VKEndTrace(c));
   auto recs = ParseTraceFile(TraceBytes());
-  ASSERT_EQ(recs.size(), 5u);
-  EXPECT_EQ(recs[3].type, kRecRequest);
-  EXPECT_EQ(recs[4].type, kRecEnd);
+  ASSERT_EQ(recs.size(), 6u);
+  EXPECT_EQ(recs[4].type, kRecRequest);
+  EXPECT_EQ(recs[5].type, kRecEnd);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tools/tracer/tracer_errors.h"
 
 #include "tools/tracer/testing/tracer_fixture.h"
+#include "tools/tracer/tracer_helpers.h"
 
 namespace pcv::tracer {
 namespace {
@@ -87,6 +88,22 @@ TEST_F(TracerTest, VKErrorTest_ShowsEveryCodeWithDebugOn) {
   ASSERT_EQ(host_.boxes.size(), 33u);
   EXPECT_EQ(host_.boxes[0].text, "Error: \"*bad error index*\"\r\n\r\n[p:\\vkerror(216)]\n");
   EXPECT_NE(host_.boxes[32].text.find("X Server Older Version"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace pcv::tracer
+
+namespace pcv::tracer {
+namespace {
+
+TEST(TracerHelpers_Text, DecimalHexCaseAndLineSearch) {
+  EXPECT_EQ(VKDecimal32("1234\tx"), 1234u);
+  EXPECT_EQ(VKDecimal32("x12"), 0u);
+  EXPECT_EQ(VKDecimal16("65537"), 1u);
+  EXPECT_EQ(VKHexByte(0xA5), "A5 ");
+  EXPECT_EQ(VKUpperCase("req> abc\xe9"), "REQ> ABC\xe9");
+  EXPECT_TRUE(VKLineSearch("req> GetInputFocus\t130", "Input"));
+  EXPECT_FALSE(VKLineSearch("req> GetInputFocus\t130", "130"));
 }
 
 }  // namespace
