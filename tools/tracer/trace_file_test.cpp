@@ -331,3 +331,44 @@ TEST_F(TraceFileTest, LiveTrace_DecodeThenWriteKeepsOffsets) {
 
 }  // namespace
 }  // namespace pcv::tracer
+
+namespace pcv::tracer {
+namespace {
+
+using namespace testing;
+
+class ReplayTest : public TraceFileTest {};
+
+TEST_F(ReplayTest, VKReplayTrace_MsbTraceDecodesBigEndian) {
+  Msg geo = Reply(1, 0, false);
+  geo.u8(1, 8).u32(8, 0x1ba).u16(12, 3).u16(14, 4).u16(16, 640).u16(18, 480).u16(20, 2);
+  RecordSession({{true, Request(14, 2, false).b}, {false, geo.b}}, false);
+  TraceConnection& c = conn();
+  VKReleaseConnection(c);
+  c.hasListingWindow = true;
+  std::string path = "c:\\traces\\trace_01.trc";
+  ASSERT_TRUE(VKReplayTrace(c, &path));
+  EXPECT_EQ(c.byteOrder, 0);
+  ASSERT_EQ(c.listingLines.size(), 7u);
+  EXPECT_EQ(c.listingLines[5].rfind("rep< GetGeometryReply\t", 0), 0u);
+  VKDecodeListingLine(c, c.listingLines[5]);
+  EXPECT_EQ(c.detailLines, (std::vector<std::string>{"depth 8", "root 0x1ba", "x,y 3,4",
+                                                     "width,height 640,480", "border-width 2"}));
+  VKDecodeListingLine(c, c.listingLines[1]);
+  EXPECT_EQ(c.detailLines.back(), "_byte_order                     MSB format");
+}
+
+TEST_F(ReplayTest, VKReplayTrace_ProgressEveryTwentyRecords) {
+  std::vector<std::pair<bool, Bytes>> msgs;
+  for (int i = 0; i < 50; ++i) msgs.push_back({true, Request(8, 2).b});
+  RecordSession(msgs);  // 54 records with the end record
+  TraceConnection& c = conn();
+  c.hasListingWindow = true;
+  ASSERT_TRUE(VKReplayTrace(c, nullptr));
+  EXPECT_EQ(host_.progressTotal, 54);
+  EXPECT_EQ(host_.progressDone, (std::vector<long>{20, 40}));
+  EXPECT_EQ(c.listingLines.size(), 2u + 53u);
+}
+
+}  // namespace
+}  // namespace pcv::tracer
