@@ -79,7 +79,7 @@ class LiveX11Test : public TracerTest {
  protected:
   void SetUp() override {
     TracerTest::SetUp();
-    for (const char* tool : {"Xvfb", "tshark", "xdpyinfo", "xlogo", "timeout"}) {
+    for (const char* tool : {"Xvfb", "tshark", "xdpyinfo", "xlogo", "xwd", "xwud", "timeout"}) {
       if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed (scripts/debian-packages.txt)";
     }
     ASSERT_TRUE(xvfb_.Start()) << "Xvfb did not start";
@@ -118,7 +118,12 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
       {FindProgram("xwininfo"), "-root", "-tree"},
       {FindProgram("xlsfonts")},
       {FindProgram("timeout"), "2", FindProgram("xlogo")},
+      // Messages beyond a record's 65535 bytes: a 1.2 MB GetImage reply and
+      // PutImage requests of 261144 bytes, cut in the records and in step.
+      {FindProgram("xwd"), "-root", "-silent", "-out", (dir_ / "root.xwd").string()},
+      {FindProgram("timeout"), "3", FindProgram("xwud"), "-in", (dir_ / "root.xwd").string()},
   };
+  size_t cutRecords = 0;
   for (const auto& argv : clients) {
     SCOPED_TRACE(argv.back());
     clientBytes_ = serverBytes_ = 0;
@@ -136,6 +141,7 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
       if (r.type == kRecReply) replies.push_back(tracer_->replyFlags[r.payload[2] | (r.payload[3] << 8)].link);
       if (r.type == kRecEvent) events.push_back(r.payload[0] & 0x7F);
       if (r.type == kRecError) errors.push_back(r.payload[1]);
+      cutRecords += r.payload.size() == kMaxCutMessage;
     }
     // Requests: tshark's, less those with no row (extensions).
     std::vector<int> expectRequests;
@@ -179,6 +185,7 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
     for (size_t p = prt.find("\nreq> "); p != std::string::npos; p = prt.find("\nreq> ", p + 1)) ++titles;
     EXPECT_EQ(titles + (prt.rfind("req> ", 0) == 0), requests.size());
   }
+  EXPECT_GE(cutRecords, 2u) << "the image reply and the image requests were cut";
 }
 
 }  // namespace
