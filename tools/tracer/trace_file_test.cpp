@@ -372,3 +372,44 @@ TEST_F(ReplayTest, VKReplayTrace_ProgressEveryTwentyRecords) {
 
 }  // namespace
 }  // namespace pcv::tracer
+
+namespace pcv::tracer {
+namespace {
+
+TEST(TraceRecords_Layout, EveryFieldAtItsOffset) {
+  struct Field {
+    const char* name;
+    size_t offset, size, wantOffset, wantSize;
+  };
+#define FIELD(type, member, off, size) \
+  Field{#member, offsetof(type, member), sizeof(type::member), off, size}
+  const Field fields[] = {
+      FIELD(TraceRecordHeader, magic, 0, 2),
+      FIELD(TraceRecordHeader, type, 2, 2),
+      FIELD(TraceRecordHeader, length, 4, 2),
+      FIELD(TraceFileStatistics, signature, 0, 10),
+      FIELD(TraceFileStatistics, prog_version, 10, 2),
+      FIELD(TraceFileStatistics, byte_order, 12, 2),
+      FIELD(TraceFileStatistics, max_record_size, 14, 2),
+      FIELD(TraceFileStatistics, num_records, 16, 4),
+      FIELD(TraceFileStatistics, client_bytes_written, 20, 4),
+      FIELD(TraceFileStatistics, server_bytes_written, 24, 4),
+      FIELD(TraceFileStatistics, logfile_bytes_written, 28, 4),
+      FIELD(TraceFileStatistics, num_requests, 32, 4),
+      FIELD(TraceFileStatistics, num_replies, 36, 4),
+      FIELD(TraceFileStatistics, num_events, 40, 4),
+      FIELD(TraceFileStatistics, num_errors, 44, 4),
+      FIELD(TraceFileStatistics, num_bookmarks, 48, 4),
+      FIELD(TraceBookmark, valid, 0, 2),
+      FIELD(TraceBookmark, name, 2, 64),
+      FIELD(TraceBookmark, notes, 66, 256),
+  };
+#undef FIELD
+  for (const Field& f : fields) {
+    EXPECT_EQ(f.offset, f.wantOffset) << f.name;
+    EXPECT_EQ(f.size, f.wantSize) << f.name;
+  }
+}
+
+}  // namespace
+}  // namespace pcv::tracer

@@ -59,11 +59,15 @@ struct TraceBookmark {
 };
 #pragma pack(pop)
 
+// A failed check names the actual size in the instantiation.
 template <size_t Actual, size_t Expected>
-constexpr bool kSizeIs = Actual == Expected;
-static_assert(kSizeIs<sizeof(TraceRecordHeader), 6>, "TraceRecordHeader is 6 bytes");
-static_assert(kSizeIs<sizeof(TraceFileStatistics), 52>, "TraceFileStatistics is 52 bytes");
-static_assert(kSizeIs<sizeof(TraceBookmark), 322>, "TraceBookmark is 322 bytes");
+struct AssertSize {
+  static_assert(Actual == Expected, "record size differs from the file format");
+  static constexpr bool ok = true;
+};
+static_assert(AssertSize<sizeof(TraceRecordHeader), 6>::ok);
+static_assert(AssertSize<sizeof(TraceFileStatistics), 52>::ok);
+static_assert(AssertSize<sizeof(TraceBookmark), 322>::ok);
 static_assert(offsetof(TraceFileStatistics, max_record_size) == 14);
 static_assert(offsetof(TraceFileStatistics, num_records) == 16);
 static_assert(offsetof(TraceFileStatistics, num_bookmarks) == 48);
