@@ -2,6 +2,7 @@
 // records every byte, and tshark's X11 dissector decodes the same bytes
 // from a pcap for comparison.
 #include <cstdio>
+#include <deque>
 #include <cstring>
 #include <regex>
 #include <sstream>
@@ -20,10 +21,13 @@ using namespace testing;
 // What tshark saw on one connection, in stream order per direction.
 struct Dissected {
   std::vector<int> requestOpcodes;              // every request, in sequence order from 1
+  std::vector<std::string> requestNames;        // tshark's names of them
   std::vector<std::pair<int, int>> replies;     // (sequence, the request's opcode)
   std::vector<int> events;                      // event codes
   std::vector<int> errors;                      // error codes
   std::vector<std::string> internAtomNames;
+  // Requests (opcode) and replies (-sequence - 1) in the order of the stream.
+  std::vector<int> order;
 };
 
 std::string RunCapture(const std::string& cmd) {
@@ -43,7 +47,7 @@ Dissected Dissect(const std::string& pcap, uint16_t port) {
   Dissected d;
   std::istringstream in(text);
   std::string line;
-  std::regex request(R"(^X11, Request, opcode: (\d+) )"), reply(R"(^X11, Reply, opcode: (\d+) )"),
+  std::regex request(R"(^X11, Request, opcode: (\d+) \(([^)]*)\))"), reply(R"(^X11, Reply, opcode: (\d+) )"),
       event(R"(^X11, Event, eventcode: (\d+) )"), error(R"(^X11, Error, errorcode: (\d+) )"),
       seq(R"(^    (reply-)?sequencenumber: (\d+))"), name(R"(^    name: (.*)$)");
   std::smatch m;
@@ -52,6 +56,8 @@ Dissected Dissect(const std::string& pcap, uint16_t port) {
   while (std::getline(in, line)) {
     if (std::regex_search(line, m, request)) {
       d.requestOpcodes.push_back(std::stoi(m[1]));
+      d.requestNames.push_back(m[2]);
+      d.order.push_back(d.requestOpcodes.back());
       inInternAtom = d.requestOpcodes.back() == 16;
     } else if (std::regex_search(line, m, reply)) {
       pendingReplyOpcode = std::stoi(m[1]);
@@ -64,6 +70,7 @@ Dissected Dissect(const std::string& pcap, uint16_t port) {
       inInternAtom = false;
     } else if (pendingReplyOpcode >= 0 && std::regex_search(line, m, seq)) {
       d.replies.emplace_back(std::stoi(m[2]), pendingReplyOpcode);
+      d.order.push_back(-std::stoi(m[2]) - 1);
       pendingReplyOpcode = -1;
     } else if (inInternAtom && std::regex_search(line, m, name)) {
       d.internAtomNames.push_back(m[1]);
@@ -117,6 +124,7 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
       {FindProgram("xprop"), "-root"},
       {FindProgram("xwininfo"), "-root", "-tree"},
       {FindProgram("xlsfonts")},
+      {FindProgram("xlsatoms")},
       {FindProgram("timeout"), "2", FindProgram("xlogo")},
       // Messages beyond a record's 65535 bytes: a 1.2 MB GetImage reply and
       // PutImage requests of 261144 bytes, cut in the records and in step.
@@ -145,20 +153,40 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
     }
     // Requests: tshark's, less those with no row (extensions).
     std::vector<int> expectRequests;
-    for (int op : d.requestOpcodes)
-      if (RequestRow(op)) expectRequests.push_back(op);
+    for (size_t i = 0; i < d.requestOpcodes.size(); ++i) {
+      int op = d.requestOpcodes[i];
+      if (!RequestRow(op)) continue;
+      expectRequests.push_back(op);
+      // Core requests carry the same names in both decoders.
+      if (op <= 119) EXPECT_EQ(RequestRow(op)->name, d.requestNames[i]);
+    }
     EXPECT_EQ(requests, expectRequests);
     EXPECT_EQ(conn().sequence, d.requestOpcodes.size()) << "the counter follows the server's numbering";
 
-    // Replies: those whose request (by tshark's sequence number) has a row.
+    // Replies: tshark's, paired with their requests by its sequence numbers,
+    // less those whose request has no row or fell out of the 30 kept.
     std::vector<int> expectReplies;
-    for (auto [seq, op] : d.replies) {
-      ASSERT_GE(seq, 1);
-      ASSERT_LE(static_cast<size_t>(seq), d.requestOpcodes.size());
-      int requestOp = d.requestOpcodes[seq - 1];
-      if (RequestRow(requestOp) && tracer_->requestFlags[requestOp].link) expectReplies.push_back(requestOp);
+    std::deque<std::pair<uint16_t, int>> queue;
+    uint16_t seq = 0;
+    for (int item : d.order) {
+      if (item >= 0) {
+        ++seq;
+        if (RequestRow(item) && tracer_->requestFlags[item].link) queue.emplace_back(seq, item);
+        if (queue.size() > 30) queue.pop_front();
+        continue;
+      }
+      uint16_t s = static_cast<uint16_t>(-item - 1);
+      size_t i = 0;
+      while (i < queue.size() && static_cast<int16_t>(queue[i].first - s) < 0) ++i;
+      if (i < queue.size() && queue[i].first == s) {
+        expectReplies.push_back(queue[i].second);
+        queue.erase(queue.begin(), queue.begin() + static_cast<long>(i) + 1);
+      }
     }
     EXPECT_EQ(replies, expectReplies);
+    if (argv.size() == 1 && argv[0].find("xlsatoms") != std::string::npos) {
+      EXPECT_LT(replies.size(), d.replies.size()) << "more than 30 requests were outstanding";
+    }
     std::vector<int> expectEvents;
     for (int e : d.events)
       if ((e & 0x7F) <= 34) expectEvents.push_back(e & 0x7F);
