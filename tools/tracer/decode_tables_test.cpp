@@ -55,7 +55,9 @@ TEST(DecodeTables_Rows, CountsNamesAndReplyLinks) {
     if (int r = t.requestFlags[op].link) {
       EXPECT_EQ(t.replyFlags[r].link, op);
       std::string want = std::string(RequestRow(op)->name) + "Reply";
-      if (op != 40 && op != 128) EXPECT_EQ(ReplyRow(r)->name, want);
+      if (op != 40 && op != 128) {
+        EXPECT_EQ(ReplyRow(r)->name, want);
+      }
       EXPECT_TRUE(linked.insert(r).second);
     }
   }

@@ -158,7 +158,9 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
       if (!RequestRow(op)) continue;
       expectRequests.push_back(op);
       // Core requests carry the same names in both decoders.
-      if (op <= 119) EXPECT_EQ(RequestRow(op)->name, d.requestNames[i]);
+      if (op <= 119) {
+        EXPECT_EQ(RequestRow(op)->name, d.requestNames[i]);
+      }
     }
     EXPECT_EQ(requests, expectRequests);
     EXPECT_EQ(conn().sequence, d.requestOpcodes.size()) << "the counter follows the server's numbering";
