@@ -257,6 +257,24 @@ TEST_F(DecodeTest, VKPrintTrace_GoldenSession) {
   EXPECT_EQ(ReadHostFile(host("c:\\traces\\gold.prt")), want);
 }
 
+TEST_F(DecodeTest, HexDump_StopsAtTwentyPaneLinesNotInPrint) {
+  Msg image = Reply(1, 500);  // 2000 data bytes: 67 dump lines
+  image.u8(1, 24);
+  Lines l = Decode(image, ReplyRow(21), kKindReply);
+  ASSERT_EQ(l.size(), 20u);
+  EXPECT_EQ(l[2], "data \"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \"");
+  EXPECT_EQ(l[3].rfind("  \"00 ", 0), 0u);
+
+  TraceConnection& c = conn();
+  c.SetOutput(false, true, false);
+  c.printBuffer.clear();
+  VKDecodeRow(c, {image.b.data(), static_cast<uint32_t>(image.b.size()), true}, *ReplyRow(21), kKindReply);
+  size_t lines = 0;
+  for (char ch : c.printBuffer) lines += ch == '\n';
+  EXPECT_EQ(lines, 2u + 67u);
+  c.printBuffer.clear();
+}
+
 TEST(QuotedString_Bytes, StopsAt190Characters) {
   std::string s = QuotedString(std::string(300, '\x01'));
   EXPECT_EQ(s.size(), 190u + 2u);
