@@ -205,14 +205,20 @@ constexpr const char* kLibraryRequestNames[119] = {
 }  // namespace
 
 const char* const kEventMaskNames[25] = {
-    "KeyPress",      "KeyRelease",      "ButtonPress",       "ButtonRelease",    "EnterWindow",
-    "LeaveWindow",   "PointerMotion",   "PointerMotionHint", "Button1Motion",    "Button2Motion",
-    "Button3Motion", "Button4Motion",   "Button5Motion",     "ButtonMotion",     "KeymapState",
-    "Exposure",      "VisibilityChange", "StructureNotify",  "ResizeRedirect",   "SubstructureNotify",
-    "SubstructureRedirect", "FocusChange", "PropertyChange", "ColormapChange",  "OwnerGrabButton",
+    "KeyPress",        "KeyRelease",         "ButtonPress",
+    "ButtonRelease",   "EnterWindow",        "LeaveWindow",
+    "PointerMotion",   "PointerMotionHint",  "Button1Motion",
+    "Button2Motion",   "Button3Motion",      "Button4Motion",
+    "Button5Motion",   "ButtonMotion",       "KeymapState",
+    "Exposure",        "VisibilityChange",   "StructureNotify",
+    "ResizeRedirect",  "SubstructureNotify", "SubstructureRedirect",
+    "FocusChange",     "PropertyChange",     "ColormapChange",
+    "OwnerGrabButton",
 };
 
-const char* AtomName(uint32_t atom) { return atom < 69 ? kAtomNames[atom] : nullptr; }
+const char* AtomName(uint32_t atom) {
+  return atom < 69 ? kAtomNames[atom] : nullptr;
+}
 
 const char* LibraryRequestName(unsigned opcode) {
   return opcode >= 1 && opcode <= 119 ? kLibraryRequestNames[opcode - 1] : nullptr;

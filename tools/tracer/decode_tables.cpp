@@ -10,6 +10,7 @@
 namespace pcv::tracer {
 namespace {
 
+// clang-format off
 // F(label, field type without its kFt prefix, byte offset)
 #define F(label, type, off) XFieldDescriptor{label, kFt##type, off}
 #define NONE {}
@@ -266,6 +267,7 @@ constexpr XMessageRow kServerSetup = {"StartUpServer", {F("protocol-major-versio
 
 #undef F
 #undef NONE
+// clang-format on
 
 }  // namespace
 
@@ -283,9 +285,15 @@ const XMessageRow* EventRow(int code) {
 const XMessageRow* ErrorRow(int code) {
   return code >= 1 && code <= kErrorRows ? &kErrors[code] : nullptr;
 }
-const XMessageRow& ClientSetupRow() { return kClientSetup; }
-const XMessageRow& ServerSetupRow() { return kServerSetup; }
-const XMessageRow& ExtensionErrorRow() { return kExtensionError; }
+const XMessageRow& ClientSetupRow() {
+  return kClientSetup;
+}
+const XMessageRow& ServerSetupRow() {
+  return kServerSetup;
+}
+const XMessageRow& ExtensionErrorRow() {
+  return kExtensionError;
+}
 
 void VKLinkReplyTables(TracerState& t) {
   for (int op = 0; op < kRequestRows; ++op) {

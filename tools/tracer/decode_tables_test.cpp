@@ -77,9 +77,17 @@ TEST_F(DecodeTest, CreateWindow_EventMaskValueList) {
   m.u8(1, 24).u32(4, 0x200001).u32(8, 0x44).u16(12, 10).u16(14, 20).u16(16, 300).u16(18, 200);
   m.u16(20, 1).u16(22, 1).u32(24, 0).u32(28, 0x800).u32(32, 32773);
   Lines l = Decode(m, RequestRow(1), kKindRequest);
-  Lines want = {"window 0x200001", "parent 0x44", "class InputOutput", "depth 24", "visual None",
-                "x,y 10,20", "width,height 300,200", "border-width 1",
-                "value-mask:  event-mask", "value-list:   ", "---event-mask 0x00008005",
+  Lines want = {"window 0x200001",
+                "parent 0x44",
+                "class InputOutput",
+                "depth 24",
+                "visual None",
+                "x,y 10,20",
+                "width,height 300,200",
+                "border-width 1",
+                "value-mask:  event-mask",
+                "value-list:   ",
+                "---event-mask 0x00008005",
                 "----mask:  KeyPress | ButtonPress | Exposure"};
   EXPECT_EQ(l, want);
 }
@@ -101,7 +109,8 @@ TEST_F(DecodeTest, ValueMasks_EmptyLongAndStackMode) {
   Msg cfg = Request(12, 4);
   cfg.u16(8, 0x40).u32(12, 3);
   EXPECT_EQ(Decode(cfg, RequestRow(12), kKindRequest),
-            (Lines{"window None", "value-mask:  stack-mode", "value-list:   ", "---stack-mode BottomIf"}));
+            (Lines{"window None", "value-mask:  stack-mode",
+                   "value-list:   ", "---stack-mode BottomIf"}));
 }
 
 TEST_F(DecodeTest, Strings_QuotedPrintableAndChunks) {
@@ -128,12 +137,14 @@ TEST_F(DecodeTest, Fields_PastTheEndAndSpecialValues) {
   Msg geo = Reply(1);
   geo.u8(1, 24).u32(8, 0x1BA).u16(12, 5).u16(14, 6).u16(16, 640).u16(18, 480);
   geo.b.resize(20);  // cut short: border-width is beyond the message
-  EXPECT_EQ(Decode(geo, ReplyRow(2), kKindReply),
-            (Lines{"depth 24", "root 0x1ba", "x,y 5,6", "width,height 640,480", "border-width ***"}));
+  EXPECT_EQ(
+      Decode(geo, ReplyRow(2), kKindReply),
+      (Lines{"depth 24", "root 0x1ba", "x,y 5,6", "width,height 640,480", "border-width ***"}));
 
   Msg focus = Reply(1);
   focus.u8(1, 1).u32(8, 1);
-  EXPECT_EQ(Decode(focus, ReplyRow(14), kKindReply), (Lines{"revert-to PointerRoot", "focus PointerRoot"}));
+  EXPECT_EQ(Decode(focus, ReplyRow(14), kKindReply),
+            (Lines{"revert-to PointerRoot", "focus PointerRoot"}));
 
   Msg notify = Event(28, 9);
   notify.u32(4, 0x400001).u32(8, 39).u32(12, 0).u8(16, 1);
@@ -143,12 +154,13 @@ TEST_F(DecodeTest, Fields_PastTheEndAndSpecialValues) {
   Msg err = Error(3, 0x1234, 40);
   err.u32(4, 0x600007).u16(8, 0);
   EXPECT_EQ(Decode(err, ErrorRow(3), kKindError),
-            (Lines{"sequence-number 4660", "bad-resource-id 0x600007", "major-opcode XTranslateCoords",
-                   "minor-opcode 0"}));
+            (Lines{"sequence-number 4660", "bad-resource-id 0x600007",
+                   "major-opcode XTranslateCoords", "minor-opcode 0"}));
 
   Msg shape = Request(128, 3);
   shape.u8(1, 8);
-  EXPECT_EQ(Decode(shape, RequestRow(128), kKindRequest), (Lines{"minor-opcode ShapeGetRectangles"}));
+  EXPECT_EQ(Decode(shape, RequestRow(128), kKindRequest),
+            (Lines{"minor-opcode ShapeGetRectangles"}));
 
   Msg cm = Event(33);
   cm.u8(1, 32).u32(4, 0x200004).u32(8, 300);
@@ -158,7 +170,8 @@ TEST_F(DecodeTest, Fields_PastTheEndAndSpecialValues) {
 
 TEST_F(DecodeTest, PolyPoint_ListStopsAt80Characters) {
   Msg m = Request(64, 3 + 40);
-  for (int i = 0; i < 40; ++i) m.u16(12 + 4 * i, static_cast<uint16_t>(100 + i)).u16(14 + 4 * i, 200);
+  for (int i = 0; i < 40; ++i)
+    m.u16(12 + 4 * i, static_cast<uint16_t>(100 + i)).u16(14 + 4 * i, 200);
   Lines l = Decode(m, RequestRow(64), kKindRequest);
   ASSERT_EQ(l.size(), 4u);
   std::string points = l[3].substr(std::string("points ").size());
@@ -171,7 +184,15 @@ TEST_F(DecodeTest, PolyPoint_ListStopsAt80Characters) {
 TEST_F(DecodeTest, BigRequest_DecodesAsCoreLayout) {
   // ChangeProperty with BIG-REQUESTS: length 0 and the 32-bit length at 4.
   Msg m(32);
-  m.u8(0, 18).u16(2, 0).u32(4, 8).u32(8, 0x200002).u32(12, 39).u32(16, 31).u8(20, 8).u32(24, 4).text(28, "xlog");
+  m.u8(0, 18)
+      .u16(2, 0)
+      .u32(4, 8)
+      .u32(8, 0x200002)
+      .u32(12, 39)
+      .u32(16, 31)
+      .u8(20, 8)
+      .u32(24, 4)
+      .text(28, "xlog");
   TraceConnection& c = conn();
   ASSERT_TRUE(VKStartTrace(c));
   c.SetOutput(false, false, true);
@@ -187,8 +208,12 @@ TEST_F(DecodeTest, BigRequest_DecodesAsCoreLayout) {
 TEST_F(DecodeTest, VKPrintTrace_GoldenSession) {
   TraceConnection& c = conn();
   ASSERT_TRUE(VKStartTrace(c));
-  auto client = [&](const Msg& m) { VKFeedFromClient(c, m.b.data(), static_cast<uint32_t>(m.b.size())); };
-  auto server = [&](const Msg& m) { VKFeedFromServer(c, m.b.data(), static_cast<uint32_t>(m.b.size())); };
+  auto client = [&](const Msg& m) {
+    VKFeedFromClient(c, m.b.data(), static_cast<uint32_t>(m.b.size()));
+  };
+  auto server = [&](const Msg& m) {
+    VKFeedFromServer(c, m.b.data(), static_cast<uint32_t>(m.b.size()));
+  };
   client(ClientSetup());
   server(ServerSetup("Vend"));
   Msg atom = Request(16, 3);
@@ -217,7 +242,9 @@ TEST_F(DecodeTest, VKPrintTrace_GoldenSession) {
       "\tserver_bytes_written           24\r\n"
       "\tlogfile_bytes_written          216\r\n"
       "\tprog_version                   1\r\n"
-      "\tfilename                       " + path + "\r\n"
+      "\tfilename                       " +
+      path +
+      "\r\n"
       "\tbyte_order                     LSB format\r\n"
       "ini> StartUpClient\r\n"
       "\tbyte-order                     LSB first\r\n"
@@ -262,13 +289,16 @@ TEST_F(DecodeTest, HexDump_StopsAtTwentyPaneLinesNotInPrint) {
   image.u8(1, 24);
   Lines l = Decode(image, ReplyRow(21), kKindReply);
   ASSERT_EQ(l.size(), 20u);
-  EXPECT_EQ(l[2], "data \"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 \"");
+  EXPECT_EQ(l[2],
+            "data \"00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+            "00 00 00 00 \"");
   EXPECT_EQ(l[3].rfind("  \"00 ", 0), 0u);
 
   TraceConnection& c = conn();
   c.SetOutput(false, true, false);
   c.printBuffer.clear();
-  VKDecodeRow(c, {image.b.data(), static_cast<uint32_t>(image.b.size()), true}, *ReplyRow(21), kKindReply);
+  VKDecodeRow(c, {image.b.data(), static_cast<uint32_t>(image.b.size()), true}, *ReplyRow(21),
+              kKindReply);
   size_t lines = 0;
   for (char ch : c.printBuffer) lines += ch == '\n';
   EXPECT_EQ(lines, 2u + 67u);

@@ -12,7 +12,9 @@ namespace pcv::tracer {
 namespace {
 
 // The detail pane takes 20 lines; printed output has no such stop.
-bool PaneFull(const TraceConnection& c) { return !c.print && c.detailLines.size() >= kDetailLines; }
+bool PaneFull(const TraceConnection& c) {
+  return !c.print && c.detailLines.size() >= kDetailLines;
+}
 
 struct MaskBit {
   uint32_t bit;
@@ -20,6 +22,7 @@ struct MaskBit {
   uint16_t valueType;
 };
 
+// clang-format off
 // bit            name                         value type
 constexpr MaskBit kWindowAttributes[] = {
     {0x0001, "background-pixmap", 68},   {0x0002, "background-pixel", 103},
@@ -49,6 +52,7 @@ constexpr MaskBit kGraphicsContext[] = {
     {0x100000, "dash-offset", 102},       {0x200000, "dashes", 104},
     {0x400000, "arc-mode", 3},
 };
+// clang-format on
 
 template <size_t N>
 std::string Named(uint32_t v, const char* const (&names)[N]) {
@@ -59,50 +63,77 @@ std::string ValueText(TraceConnection& c, uint16_t type, uint32_t v) {
   static constexpr const char* kArcMode[] = {"Chord", "PieSlice"};
   static constexpr const char* kBackingStore[] = {"NotUseful", "WhenMapped", "Always"};
   static constexpr const char* kBitGravity[] = {"Forget", "NorthWest", "North", "NorthEast",
-                                                "West", "Center", "East", "SouthWest",
-                                                "South", "SouthEast", "Static"};
+                                                "West",   "Center",    "East",  "SouthWest",
+                                                "South",  "SouthEast", "Static"};
   static constexpr const char* kWinGravity[] = {"Unmap", "NorthWest", "North", "NorthEast",
-                                                "West", "Center", "East", "SouthWest",
+                                                "West",  "Center",    "East",  "SouthWest",
                                                 "South", "SouthEast", "Static"};
   static constexpr const char* kBool[] = {"False", "True"};
   static constexpr const char* kCapStyle[] = {"NotLast", "Butt", "Round", "Projecting"};
   static constexpr const char* kFillRule[] = {"EvenOdd", "Winding"};
   static constexpr const char* kFillStyle[] = {"Solid", "Tiled", "Stippled", "OpaqueStippled"};
-  static constexpr const char* kFunction[] = {"Clear", "And", "AndReverse", "Copy",
-                                              "AndInverted", "Noop", "Xor", "Or",
-                                              "Nor", "Equiv", "Invert", "OrReverse",
-                                              "CopyInverted", "OrInverted", "Nand", "Set"};
+  static constexpr const char* kFunction[] = {
+      "Clear", "And",   "AndReverse", "Copy",      "AndInverted",  "Noop",       "Xor",  "Or",
+      "Nor",   "Equiv", "Invert",     "OrReverse", "CopyInverted", "OrInverted", "Nand", "Set"};
   static constexpr const char* kJoinStyle[] = {"Miter", "Round", "Bevel"};
   static constexpr const char* kLineStyle[] = {"Solid", "OnOffDash", "DoubleDash"};
   static constexpr const char* kStackMode[] = {"Above", "Below", "TopIf", "BottomIf", "Opposite"};
   static constexpr const char* kSubwindow[] = {"ClipByChildren", "IncludeInferiors"};
   char buf[32];
   switch (type) {
-    case 3: return Named(v, kArcMode);
-    case 7: return Named(v, kBackingStore);
-    case 8: return Named(v, kBitGravity);
-    case 10: return Named(v, kBool);
-    case 17: return Named(v, kCapStyle);
-    case 22: case 25: case 38: case 111: std::snprintf(buf, sizeof buf, "0x%0x", v); return buf;
-    case 32: case 61: std::snprintf(buf, sizeof buf, "0x%08x", v); return buf;
-    case 36: return Named(v, kFillRule);
-    case 37: return Named(v, kFillStyle);
-    case 40: return Named(v, kFunction);
-    case 45: std::snprintf(buf, sizeof buf, "0x%x", v); return buf;
-    case 51: return Named(v, kJoinStyle);
-    case 56: return Named(v, kLineStyle);
+    case 3:
+      return Named(v, kArcMode);
+    case 7:
+      return Named(v, kBackingStore);
+    case 8:
+      return Named(v, kBitGravity);
+    case 10:
+      return Named(v, kBool);
+    case 17:
+      return Named(v, kCapStyle);
+    case 22:
+    case 25:
+    case 38:
+    case 111:
+      std::snprintf(buf, sizeof buf, "0x%0x", v);
+      return buf;
+    case 32:
+    case 61:
+      std::snprintf(buf, sizeof buf, "0x%08x", v);
+      return buf;
+    case 36:
+      return Named(v, kFillRule);
+    case 37:
+      return Named(v, kFillStyle);
+    case 40:
+      return Named(v, kFunction);
+    case 45:
+      std::snprintf(buf, sizeof buf, "0x%x", v);
+      return buf;
+    case 51:
+      return Named(v, kJoinStyle);
+    case 56:
+      return Named(v, kLineStyle);
     case 68:
       if (v == 0) return "None";
       std::snprintf(buf, sizeof buf, "0x%0x", v);
       return buf;
-    case 86: std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v)); return buf;
+    case 86:
+      std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v));
+      return buf;
     case 94:
       if (v < 5) return kStackMode[v];
       std::snprintf(buf, sizeof buf, "%d", static_cast<int32_t>(v));
       return buf;
-    case 99: return Named(v, kSubwindow);
-    case 102: case 103: case 104: std::snprintf(buf, sizeof buf, "%u", v); return buf;
-    case 110: return Named(v, kWinGravity);
+    case 99:
+      return Named(v, kSubwindow);
+    case 102:
+    case 103:
+    case 104:
+      std::snprintf(buf, sizeof buf, "%u", v);
+      return buf;
+    case 110:
+      return Named(v, kWinGravity);
     default:
       VKDebugPrint(*c.tracer, "short value missing format %d\n", type);
       return " ";
@@ -212,7 +243,8 @@ void OutputHexDump(TraceConnection& c, std::string_view label, std::string_view 
   bool first = true;
   for (size_t i = 0; i < bytes.size() && !PaneFull(c); i += 30) {
     std::string line = "\"";
-    for (size_t j = i; j < bytes.size() && j < i + 30; ++j) line += VKHexByte(static_cast<uint8_t>(bytes[j]));
+    for (size_t j = i; j < bytes.size() && j < i + 30; ++j)
+      line += VKHexByte(static_cast<uint8_t>(bytes[j]));
     line += '"';
     VKOutputField(c, first ? label : " ", line);
     first = false;
@@ -241,7 +273,9 @@ namespace lists {
 
 void Nothing(TraceConnection&, const MessageView&) {}
 
-void Vendor(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "vendor", m, 24, 2, 40); }
+void Vendor(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "vendor", m, 24, 2, 40);
+}
 
 void CreateWindowValues(TraceConnection& c, const MessageView& m) {
   OutputValueList(c, m, 28, 4, 32, kWindowAttributes, true);
@@ -262,14 +296,30 @@ void CopyGCMask(TraceConnection& c, const MessageView& m) {
   OutputValueList(c, m, 12, 4, 16, kGraphicsContext, false);
 }
 
-void InternAtomName(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "atom-name", m, 4, 2, 8); }
-void OpenFontName(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "name", m, 8, 2, 12); }
-void ListFontsPattern(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "pattern", m, 6, 2, 8); }
-void QueryExtensionName(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "name", m, 4, 2, 8); }
-void ColorNameAt8(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "name", m, 8, 2, 12); }
-void StoreNamedColorName(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "name", m, 12, 2, 16); }
-void ImageTextString(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "string", m, 1, 1, 16); }
-void AtomNameReply(TraceConnection& c, const MessageView& m) { OutputQuoted(c, "name", m, 8, 2, 32); }
+void InternAtomName(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "atom-name", m, 4, 2, 8);
+}
+void OpenFontName(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "name", m, 8, 2, 12);
+}
+void ListFontsPattern(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "pattern", m, 6, 2, 8);
+}
+void QueryExtensionName(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "name", m, 4, 2, 8);
+}
+void ColorNameAt8(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "name", m, 8, 2, 12);
+}
+void StoreNamedColorName(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "name", m, 12, 2, 16);
+}
+void ImageTextString(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "string", m, 1, 1, 16);
+}
+void AtomNameReply(TraceConnection& c, const MessageView& m) {
+  OutputQuoted(c, "name", m, 8, 2, 32);
+}
 
 void ChangePropertyData(TraceConnection& c, const MessageView& m) {
   uint32_t type = m.u32(12);
@@ -328,17 +378,39 @@ void ImageDataReply(TraceConnection& c, const MessageView& m) {
   OutputHexDump(c, "data", m.bytes(32, 4 * uint64_t{m.u32(4)}));
 }
 
-void FontTable(TraceConnection& c, const MessageView&) { VKOutputField(c, "font-table", "-incomplete-"); }
-void Segments(TraceConnection& c, const MessageView&) { VKOutputField(c, "segments", "-incomplete-"); }
-void Pixels(TraceConnection& c, const MessageView&) { VKOutputField(c, "pixels", "-incomplete-"); }
-void Items(TraceConnection& c, const MessageView&) { VKOutputField(c, "items", "-incomplete-"); }
-void Atoms(TraceConnection& c, const MessageView&) { VKOutputField(c, "atoms", "-incomplete-"); }
-void MotionEvents(TraceConnection& c, const MessageView&) { VKOutputField(c, "events", "-incomplete-"); }
-void Colormaps(TraceConnection& c, const MessageView&) { VKOutputField(c, "cmaps", "-incomplete-"); }
-void Colors(TraceConnection& c, const MessageView&) { VKOutputField(c, "colors", "-incomplete-"); }
-void Hosts(TraceConnection& c, const MessageView&) { VKOutputField(c, "hosts", "-incomplete-"); }
-void Keysyms(TraceConnection& c, const MessageView&) { VKOutputField(c, "keysyms", "-incomplete-"); }
-void Keycodes(TraceConnection& c, const MessageView&) { VKOutputField(c, "keycodes", "-incomplete-"); }
+void FontTable(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "font-table", "-incomplete-");
+}
+void Segments(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "segments", "-incomplete-");
+}
+void Pixels(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "pixels", "-incomplete-");
+}
+void Items(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "items", "-incomplete-");
+}
+void Atoms(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "atoms", "-incomplete-");
+}
+void MotionEvents(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "events", "-incomplete-");
+}
+void Colormaps(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "cmaps", "-incomplete-");
+}
+void Colors(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "colors", "-incomplete-");
+}
+void Hosts(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "hosts", "-incomplete-");
+}
+void Keysyms(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "keysyms", "-incomplete-");
+}
+void Keycodes(TraceConnection& c, const MessageView&) {
+  VKOutputField(c, "keycodes", "-incomplete-");
+}
 
 }  // namespace lists
 

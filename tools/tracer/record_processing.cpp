@@ -20,7 +20,9 @@ MessageView ViewOf(const TraceConnection& c, const StreamBuffer& s) {
 
 // Sequence numbers are 16 bits and wrap: a is before b when b - a, taken
 // modulo 2^16, is in the lower half.
-bool SequenceBefore(uint16_t a, uint16_t b) { return static_cast<int16_t>(a - b) < 0; }
+bool SequenceBefore(uint16_t a, uint16_t b) {
+  return static_cast<int16_t>(a - b) < 0;
+}
 
 void PrintAppend(TraceConnection& c, std::string_view text) {
   if (c.printFailed) return;
@@ -258,16 +260,35 @@ bool VKProcessStoredRecord(TraceConnection& c, StreamBuffer& s, uint16_t type) {
   uint32_t n = s.filled;
   bool ok = true;
   switch (type) {
-    case kRecStatistics: ok = n == sizeof(TraceFileStatistics); break;
-    case kRecBookmark: ok = n == sizeof(TraceBookmark); break;
-    case kRecClientSetup: ok = n >= 12; break;
-    case kRecServerSetup: ok = n >= 8; break;
-    case kRecRequest: ok = n >= 4 && RequestRow(p[0]) != nullptr; break;
-    case kRecReply: ok = n >= 32 && p[0] == 1; break;
-    case kRecEvent: ok = n >= 32 && EventRow(p[0] & 0x7F) != nullptr; break;
-    case kRecError: ok = n >= 32 && p[0] == 0; break;
-    case kRecEnd: ok = n == 0; break;
-    default: ok = false;
+    case kRecStatistics:
+      ok = n == sizeof(TraceFileStatistics);
+      break;
+    case kRecBookmark:
+      ok = n == sizeof(TraceBookmark);
+      break;
+    case kRecClientSetup:
+      ok = n >= 12;
+      break;
+    case kRecServerSetup:
+      ok = n >= 8;
+      break;
+    case kRecRequest:
+      ok = n >= 4 && RequestRow(p[0]) != nullptr;
+      break;
+    case kRecReply:
+      ok = n >= 32 && p[0] == 1;
+      break;
+    case kRecEvent:
+      ok = n >= 32 && EventRow(p[0] & 0x7F) != nullptr;
+      break;
+    case kRecError:
+      ok = n >= 32 && p[0] == 0;
+      break;
+    case kRecEnd:
+      ok = n == 0;
+      break;
+    default:
+      ok = false;
   }
   if (!ok) {
     VKDebugPrint(*c.tracer, "record type %u of %u bytes does not fit its kind\n", type, n);
@@ -276,15 +297,31 @@ bool VKProcessStoredRecord(TraceConnection& c, StreamBuffer& s, uint16_t type) {
     return false;
   }
   switch (type) {
-    case kRecStatistics: VKStatisticsRecord(c, s); break;
-    case kRecBookmark: VKBookmarkRecord(c, s); break;
+    case kRecStatistics:
+      VKStatisticsRecord(c, s);
+      break;
+    case kRecBookmark:
+      VKBookmarkRecord(c, s);
+      break;
     case kRecClientSetup:
-    case kRecServerSetup: VKSetupRecord(c, s, type); break;
-    case kRecRequest: VKRequestRecord(c, s); break;
-    case kRecReply: VKReplyRecord(c, s); break;
-    case kRecEvent: VKEventRecord(c, s); break;
-    case kRecError: VKErrorRecord(c, s); break;
-    default: VKStreamReset(s); break;
+    case kRecServerSetup:
+      VKSetupRecord(c, s, type);
+      break;
+    case kRecRequest:
+      VKRequestRecord(c, s);
+      break;
+    case kRecReply:
+      VKReplyRecord(c, s);
+      break;
+    case kRecEvent:
+      VKEventRecord(c, s);
+      break;
+    case kRecError:
+      VKErrorRecord(c, s);
+      break;
+    default:
+      VKStreamReset(s);
+      break;
   }
   return true;
 }

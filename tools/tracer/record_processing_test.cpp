@@ -19,8 +19,12 @@ class ProcessingTest : public TracerTest {
     Client(ClientSetup().b);
     Server(ServerSetup().b);
   }
-  void Client(const Bytes& b) { VKFeedFromClient(conn(), b.data(), static_cast<uint32_t>(b.size())); }
-  void Server(const Bytes& b) { VKFeedFromServer(conn(), b.data(), static_cast<uint32_t>(b.size())); }
+  void Client(const Bytes& b) {
+    VKFeedFromClient(conn(), b.data(), static_cast<uint32_t>(b.size()));
+  }
+  void Server(const Bytes& b) {
+    VKFeedFromServer(conn(), b.data(), static_cast<uint32_t>(b.size()));
+  }
   std::vector<uint16_t> PendingSequences() {
     std::vector<uint16_t> out;
     for (const PendingReply& p : conn().pending) out.push_back(p.sequence);
@@ -51,9 +55,9 @@ TEST_F(ProcessingTest, Replies_MatchedByQueueAndRenumbered) {
 TEST_F(ProcessingTest, Replies_UnmatchedDroppedQueueUnchanged) {
   Client(Request(43, 1).b);
   Client(Request(43, 1).b);
-  Server(Reply(7).b);      // no such request
+  Server(Reply(7).b);  // no such request
   Server(Reply(1, 0).b);
-  Server(Reply(1, 0).b);   // a second reply to 1: already removed
+  Server(Reply(1, 0).b);  // a second reply to 1: already removed
   EXPECT_EQ(PendingSequences(), (std::vector<uint16_t>{2}));
   EXPECT_EQ(conn().numReplies, 1);
   // Requests without replies never enter the queue.

@@ -11,7 +11,9 @@
 namespace pcv::tracer {
 namespace {
 
-constexpr uint64_t Pad4(uint64_t x) { return (x + 3) & ~uint64_t{3}; }
+constexpr uint64_t Pad4(uint64_t x) {
+  return (x + 3) & ~uint64_t{3};
+}
 
 uint16_t Field16(const TraceConnection& c, const StreamBuffer& s, uint32_t off) {
   return Read16(s.data() + off, c.lsb());

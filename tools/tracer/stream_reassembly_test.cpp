@@ -22,7 +22,8 @@ class ReassemblyTest : public TracerTest {
   void Feed(bool client, const Bytes& b, size_t slice) {
     for (size_t i = 0; i < b.size(); i += slice) {
       uint32_t n = static_cast<uint32_t>(std::min(slice, b.size() - i));
-      client ? VKFeedFromClient(conn(), b.data() + i, n) : VKFeedFromServer(conn(), b.data() + i, n);
+      client ? VKFeedFromClient(conn(), b.data() + i, n)
+             : VKFeedFromServer(conn(), b.data() + i, n);
     }
   }
   std::vector<StoredRecord> Records() {

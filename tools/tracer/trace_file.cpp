@@ -106,12 +106,14 @@ bool VKTraceOpen(TraceConnection& c, const std::string* name, TraceOpenMode mode
   int number = 0;
   std::string path = name ? *name : VKNextTraceName(t, &number);
   TraceFileIo::Handle h = TraceFileIo::kBadFile;
-  if (!path.empty()) h = mode == kTraceRead ? t.io.Open(path, TraceFileIo::kRead) : t.io.Create(path);
+  if (!path.empty())
+    h = mode == kTraceRead ? t.io.Open(path, TraceFileIo::kRead) : t.io.Create(path);
   if (h == TraceFileIo::kBadFile) {
     char text[300];
     std::snprintf(text, sizeof text, "Was unable to open file \"%.200s\" for %s access.\n",
                   path.empty() ? FormatPath(t.settings.traceDirectory, t.settings.tracePrefix,
-                                            t.settings.traceLastNo).c_str()
+                                            t.settings.traceLastNo)
+                                     .c_str()
                                : path.c_str(),
                   mode == kTraceRead ? "read" : "write/create");
     t.host.MessageBox(text, kErrorBoxTitle, kMbOk);
@@ -225,7 +227,8 @@ bool VKRewriteStatistics(TraceConnection& c) {
   s.byte_order = c.lsb() ? 1 : 0;
   // Written in place: the rewrite is not a record of its own and counts nothing.
   TraceRecordHeader h{kTraceMagic, kRecStatistics, sizeof s};
-  bool ok = t.io.Write(c.file, &h, sizeof h) == sizeof h && t.io.Write(c.file, &s, sizeof s) == sizeof s;
+  bool ok =
+      t.io.Write(c.file, &h, sizeof h) == sizeof h && t.io.Write(c.file, &s, sizeof s) == sizeof s;
   c.seekToEnd = true;
   if (!ok) VKReportError(t, kErrFileWrite, kModFile, __LINE__);
   return ok;

@@ -82,7 +82,9 @@ TEST_F(TraceFileTest, VKTraceOpen_FailureShowsItsOwnBox) {
 
 TEST_F(TraceFileTest, Session_RecordsByteExactFile) {
   Msg req = Request(43, 1);  // GetInputFocus
-  RecordSession({{true, req.b}});
+  RecordSession({
+      {true, req.b}
+  });
   std::string bytes = TraceBytes();
   auto recs = ParseTraceFile(bytes);
   ASSERT_EQ(recs.size(), 5u);
@@ -118,20 +120,21 @@ TEST_F(TraceFileTest, Session_RecordsByteExactFile) {
 
 TEST_F(TraceFileTest, VKTraceRead_BadHeadersAndPayloads) {
   auto header = [](uint16_t magic, uint16_t type, uint16_t len) {
-    return std::string{static_cast<char>(magic), static_cast<char>(magic >> 8), static_cast<char>(type),
-                       static_cast<char>(type >> 8), static_cast<char>(len), static_cast<char>(len >> 8)};
+    return std::string{static_cast<char>(magic), static_cast<char>(magic >> 8),
+                       static_cast<char>(type),  static_cast<char>(type >> 8),
+                       static_cast<char>(len),   static_cast<char>(len >> 8)};
   };
   struct Case {
     const char* what;
     std::string bytes;
     uint16_t error;
   } cases[] = {
-      {"magic 0xDEAE", header(0xDEAE, 259, 0), kErrFileBadFormat},
-      {"type 255", header(0xDEAD, 255, 0), kErrFileBadFormat},
-      {"type 265", header(0xDEAD, 265, 0), kErrFileBadFormat},
-      {"short header", header(0xDEAD, 259, 4).substr(0, 5), kErrFileRead},
-      {"payload beyond the buffer", header(0xDEAD, 259, 64) + std::string(64, '\0'), kErrFileRead},
-      {"short payload", header(0xDEAD, 259, 8) + "abc", kErrFileRead},
+      {"magic 0xDEAE", header(0xDEAE, 259,                        0),          kErrFileBadFormat},
+      {"type 255",     header(0xDEAD, 255,                        0),          kErrFileBadFormat},
+      {"type 265",     header(0xDEAD, 265,                        0),          kErrFileBadFormat},
+      {"short header", header(0xDEAD, 259,                        4).substr(0, 5),                kErrFileRead},
+      {"payload beyond the buffer",              header(0xDEAD, 259, 64) + std::string(64,         '\0'),      kErrFileRead},
+      {"short payload",  header(0xDEAD,               259,                           8) + "abc",                        kErrFileRead                  },
   };
   for (const Case& k : cases) {
     WriteHost("c:\\traces\\bad.trc", k.bytes);
@@ -165,11 +168,15 @@ TEST_F(TraceFileTest, VKTraceWrite_ShortWriteKeepsCounts) {
 }
 
 // Writes a trace file from a list of raw records after a valid statistics record.
-std::string MakeTrace(const std::vector<std::pair<uint16_t, Bytes>>& records, int32_t numRecords = -1,
-                      uint16_t maxRecord = 0) {
+std::string MakeTrace(const std::vector<std::pair<uint16_t, Bytes>>& records,
+                      int32_t numRecords = -1, uint16_t maxRecord = 0) {
   auto header = [](uint16_t type, size_t len) {
-    return std::string{'\xAD', '\xDE', static_cast<char>(type), static_cast<char>(type >> 8),
-                       static_cast<char>(len), static_cast<char>(len >> 8)};
+    return std::string{'\xAD',
+                       '\xDE',
+                       static_cast<char>(type),
+                       static_cast<char>(type >> 8),
+                       static_cast<char>(len),
+                       static_cast<char>(len >> 8)};
   };
   TraceFileStatistics st{};
   std::strcpy(st.signature, "ZEBTrace");
@@ -177,10 +184,12 @@ std::string MakeTrace(const std::vector<std::pair<uint16_t, Bytes>>& records, in
   st.byte_order = 1;
   st.num_records = numRecords >= 0 ? numRecords : static_cast<int32_t>(records.size() + 1);
   uint16_t largest = 52;
-  for (auto& r : records) largest = std::max<uint16_t>(largest, static_cast<uint16_t>(r.second.size()));
+  for (auto& r : records)
+    largest = std::max<uint16_t>(largest, static_cast<uint16_t>(r.second.size()));
   st.max_record_size = maxRecord ? maxRecord : largest;
   std::string out = header(256, 52) + std::string(reinterpret_cast<char*>(&st), 52);
-  for (auto& [type, payload] : records) out += header(type, payload.size()) + std::string(payload.begin(), payload.end());
+  for (auto& [type, payload] : records)
+    out += header(type, payload.size()) + std::string(payload.begin(), payload.end());
   return out;
 }
 
@@ -189,7 +198,7 @@ TEST_F(TraceFileTest, VKReplayTrace_DamagedFilesGiveTheTracerError) {
   internAtom.u16(4, 0xFFFF);  // name length far beyond the request
   Msg getProp = Reply(6, 0);
   getProp.u8(1, 32).u32(8, 31).u32(16, 0x40000000);  // value length beyond the reply
-  getProp.u16(2, 6);  // reply row 6 (GetPropertyReply)
+  getProp.u16(2, 6);                                 // reply row 6 (GetPropertyReply)
   Msg changeProp = Request(18, 6);
   changeProp.u8(16, 8).u32(12, 31).u32(20, 0xFFFFFFFF);
   Msg createWin = Request(1, 8);
@@ -202,28 +211,30 @@ TEST_F(TraceFileTest, VKReplayTrace_DamagedFilesGiveTheTracerError) {
     std::string file;
     uint16_t error;  // 0: replays, nothing read past the record
   } cases[] = {
-      {"empty file", "", kErrFileRead},
-      {"first record not statistics", MakeTrace({}).substr(0, 2) + std::string("\xDE\x03\x01\x00\x00", 5), kErrFileBadFormat},
-      {"statistics of 20 bytes",
-       std::string("\xAD\xDE\x00\x01\x14\x00", 6) + std::string(20, 'x'), kErrFileBadFormat},
-      {"request of 2 bytes", MakeTrace({{259, {43, 0}}}), kErrFileBadFormat},
-      {"request opcode 200", MakeTrace({{259, Request(200, 1).b}}), kErrFileBadFormat},
-      {"request opcode 0", MakeTrace({{259, Request(0, 1).b}}), kErrFileBadFormat},
-      {"reply of 10 bytes", MakeTrace({{260, Bytes(10, 1)}}), kErrFileBadFormat},
-      {"event code 0", MakeTrace({{261, Event(0).b}}), kErrFileBadFormat},
-      {"event code 40", MakeTrace({{261, Event(40).b}}), kErrFileBadFormat},
-      {"error record not starting with 0", MakeTrace({{262, Event(2).b}}), kErrFileBadFormat},
-      {"bookmark of 10 bytes", MakeTrace({{264, Bytes(10, 'a')}}), kErrFileBadFormat},
-      {"end record with payload", MakeTrace({{263, Bytes(4, 0)}}), kErrFileBadFormat},
-      {"record larger than max_record_size", MakeTrace({{259, Request(43, 1).b}, {259, Request(16, 64).b}}, -1, 60),
+      {"empty file",                         "",                                                kErrFileRead},
+      {"first record not statistics",
+       MakeTrace({}).substr(0,                                                                  2) + std::string("\xDE\x03\x01\x00\x00",5), kErrFileBadFormat},
+      {"statistics of 20 bytes",                   std::string("\xAD\xDE\x00\x01\x14\x00",                                                                    6) + std::string(20,'x'),
+       kErrFileBadFormat},
+      {"request of 2 bytes",                 MakeTrace({{259, {43, 0}}}),kErrFileBadFormat},
+      {"request opcode 200",                 MakeTrace({{259, Request(200, 1).b}}),                       kErrFileBadFormat},
+      {"request opcode 0",                 MakeTrace({{259, Request(0, 1).b}}),             kErrFileBadFormat},
+      {"reply of 10 bytes",                   MakeTrace({{260, Bytes(10, 1)}}),                 kErrFileBadFormat},
+      {"event code 0",                  MakeTrace({{261, Event(0).b}}),                 kErrFileBadFormat},
+      {"event code 40",                       MakeTrace({{261, Event(40).b}}),                         kErrFileBadFormat},
+      {"error record not starting with 0",                      MakeTrace({{262, Event(2).b}}),                  kErrFileBadFormat},
+      {"bookmark of 10 bytes",   MakeTrace({{264, Bytes(10, 'a')}}), kErrFileBadFormat},
+      {"end record with payload",               MakeTrace({{263, Bytes(4, 0)}}),                            kErrFileBadFormat},
+      {"record larger than max_record_size",
+       MakeTrace({{259, Request(43, 1).b}, {259, Request(16, 64).b}},                -1,60), kErrFileRead},
+      {"more records announced than present", MakeTrace({{259, Request(43, 1).b}},                           9),
        kErrFileRead},
-      {"more records announced than present", MakeTrace({{259, Request(43, 1).b}}, 9), kErrFileRead},
-      {"reply row 77", MakeTrace({{260, badReplyRow.b}}), kErrInternalLogic},
-      {"name length beyond the request", MakeTrace({{259, internAtom.b}}), 0},
-      {"property value beyond the reply", MakeTrace({{260, getProp.b}}), 0},
-      {"property data beyond the request", MakeTrace({{259, changeProp.b}}), 0},
-      {"value list shorter than its mask", MakeTrace({{259, createWin.b}}), 0},
-      {"vendor beyond the set-up", MakeTrace({{257, vendorSetup.b}}), 0},
+      {"reply row 77",                        MakeTrace({{260, badReplyRow.b}}),                                                                         kErrInternalLogic},
+      {"name length beyond the request",                                  MakeTrace({{259, internAtom.b}}),                                                                            0},
+      {"property value beyond the reply",MakeTrace({{260, getProp.b}}),0},
+      {"property data beyond the request",MakeTrace({{259, changeProp.b}}),0},
+      {"value list shorter than its mask",                            MakeTrace({{259, createWin.b}}),                                                                                                                                         0                                                                                                 },
+      {"vendor beyond the set-up",                                  MakeTrace({{257, vendorSetup.b}}),                                                                                                                                           0                                                                                                                                      },
   };
   for (const Case& k : cases) {
     WriteHost("c:\\traces\\dmg_01.trc", k.file);
@@ -248,18 +259,18 @@ TEST_F(TraceFileTest, VKReplayTrace_DamagedFilesGiveTheTracerError) {
 }
 
 TEST_F(TraceFileTest, VKReplayTrace_ListsRecordsWithOffsets) {
-  RecordSession({{true, Request(43, 1).b}, {false, Reply(1).b}, {false, Event(12, 1).b}});
+  RecordSession({
+      {true,      Request(43, 1).b},
+      {false,     Reply(1).b},
+      {false, Event(12,       1).b    }
+  });
   TraceConnection& c = conn();
   c.hasListingWindow = true;
   ASSERT_TRUE(VKReplayTrace(c, nullptr));
-  std::vector<std::string> expect = {"--start of trace records--",
-                                     "head: TraceFileStatistics\t0",
-                                     "ini> StartUpClient\t58",
-                                     "ini< StartUpServer\t76",
-                                     "req> GetInputFocus\t130",
-                                     "rep< GetInputFocusReply\t140",
-                                     "evt- Expose\t178",
-                                     "--end of trace records--"};
+  std::vector<std::string> expect = {"--start of trace records--", "head: TraceFileStatistics\t0",
+                                     "ini> StartUpClient\t58",     "ini< StartUpServer\t76",
+                                     "req> GetInputFocus\t130",    "rep< GetInputFocusReply\t140",
+                                     "evt- Expose\t178",           "--end of trace records--"};
   EXPECT_EQ(c.listingLines, expect);
   EXPECT_TRUE(c.listingComplete);
   EXPECT_EQ(c.listingSelection, 0);
@@ -281,7 +292,9 @@ TEST_F(TraceFileTest, Bookmark_DecodesAndPrintsNoteLines) {
   std::strcpy(bm.name, "Mark one");
   std::strcpy(bm.notes, "first\r\nsecond\r\nthird");
   Bytes payload(reinterpret_cast<uint8_t*>(&bm), reinterpret_cast<uint8_t*>(&bm) + sizeof bm);
-  WriteHost("c:\\traces\\bm_03.trc", MakeTrace({{264, payload}}));
+  WriteHost("c:\\traces\\bm_03.trc", MakeTrace({
+                                         {264, payload}
+  }));
   TraceConnection& c = conn();
   c.hasListingWindow = true;
   std::string name = "c:\\traces\\bm_03.trc";
@@ -320,7 +333,8 @@ TEST_F(TraceFileTest, LiveTrace_DecodeThenWriteKeepsOffsets) {
   int32_t records = c.stats.num_records;
   ASSERT_TRUE(VKPrintTrace(c, "c:\\traces\\live.prt"));
   EXPECT_EQ(c.stats.num_records, records);
-  EXPECT_NE(ReadHostFile(host("c:\\traces\\live.prt")).find("req> GetInputFocus\r\n"), std::string::npos);
+  EXPECT_NE(ReadHostFile(host("c:\\traces\\live.prt")).find("req> GetInputFocus\r\n"),
+            std::string::npos);
   Feed(true, Request(43, 1).b);
   ASSERT_TRUE(VKEndTrace(c));
   auto recs = ParseTraceFile(TraceBytes());
@@ -342,7 +356,12 @@ class ReplayTest : public TraceFileTest {};
 TEST_F(ReplayTest, VKReplayTrace_MsbTraceDecodesBigEndian) {
   Msg geo = Reply(1, 0, false);
   geo.u8(1, 8).u32(8, 0x1ba).u16(12, 3).u16(14, 4).u16(16, 640).u16(18, 480).u16(20, 2);
-  RecordSession({{true, Request(14, 2, false).b}, {false, geo.b}}, false);
+  RecordSession(
+      {
+          {true,      Request(14, 2, false).b},
+          {false, geo.b          }
+  },
+      false);
   TraceConnection& c = conn();
   VKReleaseConnection(c);
   c.hasListingWindow = true;
@@ -381,8 +400,10 @@ TEST(TraceRecords_Layout, EveryFieldAtItsOffset) {
     const char* name;
     size_t offset, size, wantOffset, wantSize;
   };
-#define FIELD(type, member, off, size) \
-  Field{#member, offsetof(type, member), sizeof(type::member), off, size}
+#define FIELD(type, member, off, size)                               \
+  Field {                                                            \
+#member, offsetof(type, member), sizeof(type::member), off, size \
+  }
   const Field fields[] = {
       FIELD(TraceRecordHeader, magic, 0, 2),
       FIELD(TraceRecordHeader, type, 2, 2),

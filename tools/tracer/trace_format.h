@@ -2,8 +2,8 @@
 // host; payloads 257-262 keep the byte order of the traced connection.
 #pragma once
 
-#include <cstddef>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 namespace pcv::tracer {
@@ -37,25 +37,25 @@ struct TraceRecordHeader {
 };
 
 struct TraceFileStatistics {
-  char signature[10];              // 0x00 "ZEBTrace", NUL-padded
-  int16_t prog_version;            // 0x0A 1
-  int16_t byte_order;              // 0x0C 1 = LSB first
-  uint16_t max_record_size;        // 0x0E
-  int32_t num_records;             // 0x10 this one and the end record included
-  int32_t client_bytes_written;    // 0x14
-  int32_t server_bytes_written;    // 0x18
-  int32_t logfile_bytes_written;   // 0x1C payload bytes, headers not counted
-  int32_t num_requests;            // 0x20
-  int32_t num_replies;             // 0x24
-  int32_t num_events;              // 0x28
-  int32_t num_errors;              // 0x2C
-  int32_t num_bookmarks;           // 0x30
+  char signature[10];             // 0x00 "ZEBTrace", NUL-padded
+  int16_t prog_version;           // 0x0A 1
+  int16_t byte_order;             // 0x0C 1 = LSB first
+  uint16_t max_record_size;       // 0x0E
+  int32_t num_records;            // 0x10 this one and the end record included
+  int32_t client_bytes_written;   // 0x14
+  int32_t server_bytes_written;   // 0x18
+  int32_t logfile_bytes_written;  // 0x1C payload bytes, headers not counted
+  int32_t num_requests;           // 0x20
+  int32_t num_replies;            // 0x24
+  int32_t num_events;             // 0x28
+  int32_t num_errors;             // 0x2C
+  int32_t num_bookmarks;          // 0x30
 };
 
 struct TraceBookmark {
-  int16_t valid;      // 0x00 1
-  char name[64];      // 0x02 NUL-terminated
-  char notes[256];    // 0x42 NUL-terminated, lines separated by CR LF
+  int16_t valid;    // 0x00 1
+  char name[64];    // 0x02 NUL-terminated
+  char notes[256];  // 0x42 NUL-terminated, lines separated by CR LF
 };
 #pragma pack(pop)
 
@@ -75,6 +75,7 @@ static_assert(offsetof(TraceBookmark, notes) == 66);
 
 // The host is little-endian (x86 and the like): the packed structs are the
 // file's bytes as they stand.
-static_assert(std::endian::native == std::endian::little, "trace records assume a little-endian host");
+static_assert(std::endian::native == std::endian::little,
+              "trace records assume a little-endian host");
 
 }  // namespace pcv::tracer

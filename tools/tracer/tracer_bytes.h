@@ -8,11 +8,14 @@
 namespace pcv::tracer {
 
 inline uint16_t Read16(const uint8_t* p, bool lsb) {
-  return lsb ? static_cast<uint16_t>(p[0] | (p[1] << 8)) : static_cast<uint16_t>((p[0] << 8) | p[1]);
+  return lsb ? static_cast<uint16_t>(p[0] | (p[1] << 8))
+             : static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 inline uint32_t Read32(const uint8_t* p, bool lsb) {
-  return lsb ? (uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24))
-             : ((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]});
+  return lsb ? (uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
+                (uint32_t{p[3]} << 24))
+             : ((uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) |
+                uint32_t{p[3]});
 }
 inline void Write16(uint8_t* p, uint16_t v, bool lsb) {
   if (lsb) {

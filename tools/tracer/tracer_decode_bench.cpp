@@ -22,7 +22,8 @@ namespace {
 class QuietHost : public TracerHost {
  public:
   int MessageBox(std::string_view text, std::string_view, unsigned) override {
-    if (text.rfind("Trace saved", 0) != 0) std::fprintf(stderr, "box: %.*s\n", int(text.size()), text.data());
+    if (text.rfind("Trace saved", 0) != 0)
+      std::fprintf(stderr, "box: %.*s\n", int(text.size()), text.data());
     return 1;
   }
 };
@@ -45,7 +46,8 @@ int main() {
       return 1;
     }
   }
-  std::filesystem::path dir = std::filesystem::temp_directory_path() / ("tracer-bench-" + std::to_string(::getpid()));
+  std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("tracer-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   HostFileIo io(dir);
   QuietHost host;
@@ -62,10 +64,14 @@ int main() {
   std::string perf = FindProgram("x11perf");
   const size_t kPerSession = 700 * 1024;
   std::vector<std::vector<std::string>> clients = {
-      {perf, "-repeat", "1", "-time", "1", "-seg10"},     {perf, "-repeat", "1", "-time", "1", "-ftext"},
-      {perf, "-repeat", "1", "-time", "1", "-rect10"},    {perf, "-repeat", "1", "-time", "1", "-prop"},
-      {perf, "-repeat", "1", "-time", "1", "-getimage10"}, {perf, "-repeat", "1", "-time", "1", "-dot"},
-      {FindProgram("xlsfonts"), "-l"},                    {FindProgram("xwininfo"), "-root", "-tree"},
+      {perf,       "-repeat", "1",            "-time", "1", "-seg10"},
+      {perf,       "-repeat",        "1",                      "-time", "1", "-ftext"},
+      {perf,"-repeat","1","-time", "1", "-rect10"},
+      {perf,  "-repeat",           "1",                      "-time", "1", "-prop"},
+      {perf,       "-repeat",                "1",                                                "-time", "1", "-getimage10"},
+      {perf,          "-repeat",                "1",                    "-time", "1", "-dot"},
+      {FindProgram("xlsfonts"),   "-l"        },
+      {FindProgram("xwininfo"),       "-root", "-tree"},
   };
   std::vector<Session> sessions;
   for (size_t i = 0; i < clients.size(); ++i) {
@@ -76,13 +82,17 @@ int main() {
     s.pcap = (dir / std::string("s").append(std::to_string(i)).append(".pcap")).string();
     {
       PcapWriter w(s.pcap, relay.Port());
-      relay.RunClient(clients[i], xvfb.SocketPath(), [&](const Chunk& k) {
-        if (s.bytes >= kPerSession) return;  // both decoders get the same bytes
-        w.Data(k.fromClient, k.bytes);
-        s.bytes += k.bytes.size();
-        uint32_t n = static_cast<uint32_t>(k.bytes.size());
-        k.fromClient ? VKFeedFromClient(c, k.bytes.data(), n) : VKFeedFromServer(c, k.bytes.data(), n);
-      }, 60, kPerSession);
+      relay.RunClient(
+          clients[i], xvfb.SocketPath(),
+          [&](const Chunk& k) {
+            if (s.bytes >= kPerSession) return;  // both decoders get the same bytes
+            w.Data(k.fromClient, k.bytes);
+            s.bytes += k.bytes.size();
+            uint32_t n = static_cast<uint32_t>(k.bytes.size());
+            k.fromClient ? VKFeedFromClient(c, k.bytes.data(), n)
+                         : VKFeedFromServer(c, k.bytes.data(), n);
+          },
+          60, kPerSession);
     }
     VKEndTrace(c);
     s.trace = c.path;

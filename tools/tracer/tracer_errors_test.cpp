@@ -15,13 +15,13 @@ TEST(ErrorTextFor_Code, TableAndOutOfRange) {
     const char* title;
     const char* text;
   } cases[] = {
-      {5001, "Socket Create", "Having difficulty with network initialization."},
-      {5025, "File Bad Format", "Trace file appears to be corrupted. Try restarting and opening."},
-      {5026, "Log File Write", "Having problems writing the logfile file."},
-      {5032, "X Server Older Version", "You must have 1.02 or later version of PCVosta."},
-      {4999, "*bad error index*", ""},
-      {5000, "*bad error index*", ""},
-      {5033, "*bad error index*", ""},
+      {5001, "Socket Create",          "Having difficulty with network initialization."                 },
+      {5025, "File Bad Format",        "Trace file appears to be corrupted. Try restarting and opening."},
+      {5026, "Log File Write",         "Having problems writing the logfile file."                      },
+      {5032, "X Server Older Version", "You must have 1.02 or later version of PCVosta."                },
+      {4999, "*bad error index*",      ""                                                               },
+      {5000, "*bad error index*",      ""                                                               },
+      {5033, "*bad error index*",      ""                                                               },
   };
   for (const Case& c : cases) {
     ErrorText e = ErrorTextFor(c.code);

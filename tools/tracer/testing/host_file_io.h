@@ -68,9 +68,7 @@ class HostFileIo : public TraceFileIo {
     open_.erase(it);
     return ::close(h) == 0;
   }
-  bool Exists(const std::string& path) override {
-    return std::filesystem::exists(HostPath(path));
-  }
+  bool Exists(const std::string& path) override { return std::filesystem::exists(HostPath(path)); }
 
   size_t OpenCount() const { return open_.size(); }
   // Lets `n` more writes through, then fails every write (a full disk).

@@ -82,7 +82,10 @@ inline Msg ServerSetup(const std::string& vendor = "Test", bool lsb = true) {
   size_t v = (vendor.size() + 3) & ~size_t{3};
   Msg m(40 + v, lsb);
   m.u8(0, 1).u16(2, 11).u16(4, 0).u16(6, static_cast<uint16_t>((32 + v) / 4));
-  m.u32(8, 12101006).u32(12, 0x200000).u32(16, 0x1FFFFF).u16(24, static_cast<uint16_t>(vendor.size()));
+  m.u32(8, 12101006)
+      .u32(12, 0x200000)
+      .u32(16, 0x1FFFFF)
+      .u16(24, static_cast<uint16_t>(vendor.size()));
   m.u16(26, 65535).text(40, vendor);
   return m;
 }
@@ -136,7 +139,8 @@ inline std::vector<StoredRecord> ParseTraceFile(const std::string& bytes) {
   size_t i = 0;
   while (i + 6 <= bytes.size()) {
     auto u16 = [&](size_t o) {
-      return static_cast<uint16_t>(static_cast<uint8_t>(bytes[o]) | (static_cast<uint8_t>(bytes[o + 1]) << 8));
+      return static_cast<uint16_t>(static_cast<uint8_t>(bytes[o]) |
+                                   (static_cast<uint8_t>(bytes[o + 1]) << 8));
     };
     StoredRecord r{u16(i), u16(i + 2), {}};
     uint16_t len = u16(i + 4);

@@ -172,7 +172,11 @@ class Relay {
         ok = false;
         break;
       }
-      pollfd p[3] = {{listenFd_, POLLIN, 0}, {client, POLLIN, 0}, {server, POLLIN, 0}};
+      pollfd p[3] = {
+          {listenFd_, POLLIN, 0},
+          {client,    POLLIN, 0},
+          {server,    POLLIN, 0}
+      };
       if (::poll(p, 3, 50) <= 0) continue;
       if ((p[0].revents & POLLIN) && client < 0) {
         client = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -222,14 +226,17 @@ class Relay {
 // A pcap (Ethernet, IPv4, TCP) of one connection's slices, with its handshake.
 class PcapWriter {
  public:
-  PcapWriter(const std::string& path, uint16_t serverPort) : out_(path, std::ios::binary), port_(serverPort) {
+  PcapWriter(const std::string& path, uint16_t serverPort)
+      : out_(path, std::ios::binary), port_(serverPort) {
     uint32_t hdr[6] = {0xa1b2c3d4, 0x00040002, 0, 0, 262144, 1};
     out_.write(reinterpret_cast<const char*>(hdr), sizeof hdr);
     Segment(true, 0x02, {});   // SYN
     Segment(false, 0x12, {});  // SYN ACK
     Segment(true, 0x10, {});   // ACK
   }
-  void Data(bool fromClient, const std::vector<uint8_t>& bytes) { Segment(fromClient, 0x18, bytes); }
+  void Data(bool fromClient, const std::vector<uint8_t>& bytes) {
+    Segment(fromClient, 0x18, bytes);
+  }
 
  private:
   void Segment(bool fromClient, uint8_t flags, const std::vector<uint8_t>& payload) {
@@ -263,7 +270,8 @@ class PcapWriter {
     tcp[14] = 0xFF, tcp[15] = 0xFF;
     if (!payload.empty()) std::memcpy(tcp + 20, payload.data(), payload.size());
     seq += static_cast<uint32_t>(payload.size()) + ((flags & 0x02) ? 1 : 0);
-    uint32_t rec[4] = {++time_, 0, static_cast<uint32_t>(f.size()), static_cast<uint32_t>(f.size())};
+    uint32_t rec[4] = {++time_, 0, static_cast<uint32_t>(f.size()),
+                       static_cast<uint32_t>(f.size())};
     out_.write(reinterpret_cast<const char*>(rec), sizeof rec);
     out_.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
   }
