@@ -7,71 +7,42 @@ namespace pcv::tracer {
 namespace {
 
 // Indexed by code - 5001.
+// clang-format off
 constexpr ErrorText kErrorTable[] = {
-  /* 5001 */ {"Socket Create",            "Having difficulty with network initialization."                 },
- /* 5002 */
-   {"Get Hostname",             "Having difficulty determining the name of the host."            },
- /* 5003 */
-   {"Socket Connect",           "Having difficulty connecting with the sockets."                 },
- /* 5004 */
-   {"Socket Listen",            "Having difficulty listening with the sockets."                  },
- /* 5005 */
-   {"Socket Accept",            "Having difficulty accepting a new network connection."          },
- /* 5006 */
-   {"Socket Bind",              "Problems binding the sockets in network connection."            },
- /* 5007 */
-   {"Socket Select",            "Problems selecting with the sockets in network connection."     },
- /* 5008 */
-   {"Socket Close",             "Closing the socket connection was problematic."                 },
- /* 5009 */
-   {"Socket Fcntl",             "Setting file controls on the socket failed."                    },
- /* 5010 */
-    {"Maximum Clients Exceeded", "There are a maximum of four clients at any given time."         },
- /* 5011 */
-   {"Accept Block",             "Blocking on the accept socket call."                            },
- /* 5012 */
-   {"Accept Generic",           "Problem with the accept socket call."                           },
- /* 5013 */
-   {"No Server Available",      "The server is not running, or refused your connection."         },
- /* 5014 */
-   {"Register Frame Class",     "MS-Windows registration problem."                               },
- /* 5015 */
-   {"Register Child Class",     "MS-Windows registration problem."                               },
- /* 5016 */
-   {"Create Frame Window",      "MS-Windows create window problem."                              },
- /* 5017 */
-   {"Create Child Window",      "MS-Windows create window problem."                              },
- /* 5018 */
-   {"Load Accelerator",         "MS-Windows load keyboard accelerator problem."                  },
- /* 5019 */
-   {"Second Instance",          "Second instance not allowed."                                   },
- /* 5020 */
-   {"No Memory",                "Out of memory for allocation. Please quit/close something."     },
- /* 5021 */
-   {"File Open",                "Having problems opening the file."                              },
- /* 5022 */
-   {"File Read",                "Having problems reading the file."                              },
- /* 5023 */
-   {"File Write",               "Having problems writing the file."                              },
- /* 5024 */
-   {"File Close",               "Having problems closing the file."                              },
- /* 5025 */
-    {"File Bad Format",          "Trace file appears to be corrupted. Try restarting and opening."},
- /* 5026 */
-   {"Log File Write",           "Having problems writing the logfile file."                      },
- /* 5027 */
-   {"Socket Startup",           "Problems getting VOSTSOCK running. Please restart."             },
- /* 5028 */
-   {"Internal Logic",           "Program has lost track of protocol content. Please restart."    },
- /* 5029 */
-   {"Overflow Reply Queue",     "Too many requests without replies for internal queue."          },
- /* 5030 */
-   {"Log File Open",            "Having problems opening the logfile file."                      },
- /* 5031 */
-   {"Can't Find X Server",      "No running X server has been located."                          },
- /* 5032 */
-   {"X Server Older Version",   "You must have 1.02 or later version of PCVosta."                },
+    /* 5001 */ {"Socket Create", "Having difficulty with network initialization."},
+    /* 5002 */ {"Get Hostname", "Having difficulty determining the name of the host."},
+    /* 5003 */ {"Socket Connect", "Having difficulty connecting with the sockets."},
+    /* 5004 */ {"Socket Listen", "Having difficulty listening with the sockets."},
+    /* 5005 */ {"Socket Accept", "Having difficulty accepting a new network connection."},
+    /* 5006 */ {"Socket Bind", "Problems binding the sockets in network connection."},
+    /* 5007 */ {"Socket Select", "Problems selecting with the sockets in network connection."},
+    /* 5008 */ {"Socket Close", "Closing the socket connection was problematic."},
+    /* 5009 */ {"Socket Fcntl", "Setting file controls on the socket failed."},
+    /* 5010 */ {"Maximum Clients Exceeded", "There are a maximum of four clients at any given time."},
+    /* 5011 */ {"Accept Block", "Blocking on the accept socket call."},
+    /* 5012 */ {"Accept Generic", "Problem with the accept socket call."},
+    /* 5013 */ {"No Server Available", "The server is not running, or refused your connection."},
+    /* 5014 */ {"Register Frame Class", "MS-Windows registration problem."},
+    /* 5015 */ {"Register Child Class", "MS-Windows registration problem."},
+    /* 5016 */ {"Create Frame Window", "MS-Windows create window problem."},
+    /* 5017 */ {"Create Child Window", "MS-Windows create window problem."},
+    /* 5018 */ {"Load Accelerator", "MS-Windows load keyboard accelerator problem."},
+    /* 5019 */ {"Second Instance", "Second instance not allowed."},
+    /* 5020 */ {"No Memory", "Out of memory for allocation. Please quit/close something."},
+    /* 5021 */ {"File Open", "Having problems opening the file."},
+    /* 5022 */ {"File Read", "Having problems reading the file."},
+    /* 5023 */ {"File Write", "Having problems writing the file."},
+    /* 5024 */ {"File Close", "Having problems closing the file."},
+    /* 5025 */ {"File Bad Format", "Trace file appears to be corrupted. Try restarting and opening."},
+    /* 5026 */ {"Log File Write", "Having problems writing the logfile file."},
+    /* 5027 */ {"Socket Startup", "Problems getting VOSTSOCK running. Please restart."},
+    /* 5028 */ {"Internal Logic", "Program has lost track of protocol content. Please restart."},
+    /* 5029 */ {"Overflow Reply Queue", "Too many requests without replies for internal queue."},
+    /* 5030 */ {"Log File Open", "Having problems opening the logfile file."},
+    /* 5031 */ {"Can't Find X Server", "No running X server has been located."},
+    /* 5032 */ {"X Server Older Version", "You must have 1.02 or later version of PCVosta."},
 };
+// clang-format on
 static_assert(std::size(kErrorTable) == 32);
 
 void AppendDebugFile(TracerState& tracer, const std::string& line) {
