@@ -9,7 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -44,8 +44,11 @@ inline std::string FindProgram(const std::string& name) {
   return "";
 }
 
+// Starts a program with extra environment entries; stdin and stderr go to
+// /dev/null.  The child gets SIGTERM when this process dies, so that a test
+// that aborts leaves no server behind.
 inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
-                   int stdoutFd = -1, int keepFd = -1) {
+                   int stdoutFd = -1) {
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -56,37 +59,58 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
   std::vector<char*> env;
   for (auto& e : envStore) env.push_back(e.data());
   env.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
+  pid_t parent = ::getpid();
+  pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != parent) ::_exit(127);
   int devnull = ::open("/dev/null", O_RDWR);
-  posix_spawn_file_actions_adddup2(&fa, devnull, 0);
-  posix_spawn_file_actions_adddup2(&fa, stdoutFd >= 0 ? stdoutFd : devnull, 1);
-  posix_spawn_file_actions_adddup2(&fa, devnull, 2);
-  (void)keepFd;  // inherited: not close-on-exec
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, args.data(), env.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(devnull);
-  return pid;
+  ::dup2(devnull, 0);
+  ::dup2(stdoutFd >= 0 ? stdoutFd : devnull, 1);
+  ::dup2(devnull, 2);
+  ::execve(argv[0].c_str(), args.data(), env.data());
+  ::_exit(127);
 }
 
-// An Xvfb that picks its own free display and listens on its Unix socket only.
+// An Xvfb on a free display, listening on its Unix socket only.
 class Xvfb {
  public:
+  // Takes the first free display from 70 up, clear of the low numbers
+  // that desktops and other tests use.
   bool Start() {
     std::string exe = FindProgram("Xvfb");
     if (exe.empty()) return false;
+    for (int d = 70; d < 100; ++d) {
+      if (std::filesystem::exists("/tmp/.X" + std::to_string(d) + "-lock") ||
+          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(d)))
+        continue;
+      if (StartOn(exe, d)) return true;
+    }
+    return false;
+  }
+
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  std::string SocketPath() const { return "/tmp/.X11-unix/X" + std::to_string(display_); }
+
+ private:
+  bool StartOn(const std::string& exe, int display) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    pid_ = Spawn({exe, "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0",
-                  "640x480x24"},
-                 {}, -1, fds[1]);
+    pid_ = Spawn({exe, ":" + std::to_string(display), "-displayfd", std::to_string(fds[1]),
+                  "-nolisten", "tcp", "-screen", "0", "640x480x24"},
+                 {});
     ::close(fds[1]);
     if (pid_ < 0) {
       ::close(fds[0]);
       return false;
     }
-    // Xvfb writes its display number once it accepts connections.
+    // Xvfb writes its display number once it accepts connections; a server
+    // that cannot take the display exits and closes the pipe.
     std::string num;
     pollfd p{fds[0], POLLIN, 0};
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -99,19 +123,16 @@ class Xvfb {
       if (num.find('\n') != std::string::npos) break;
     }
     ::close(fds[0]);
-    if (num.empty()) return false;
+    if (num.empty()) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+      return false;
+    }
     display_ = std::atoi(num.c_str());
     return true;
   }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  std::string SocketPath() const { return "/tmp/.X11-unix/X" + std::to_string(display_); }
 
- private:
   pid_t pid_ = -1;
   int display_ = -1;
 };
