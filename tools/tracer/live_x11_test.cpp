@@ -214,6 +214,11 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
     size_t titles = 0;
     for (size_t p = prt.find("\nreq> "); p != std::string::npos; p = prt.find("\nreq> ", p + 1)) ++titles;
     EXPECT_EQ(titles + (prt.rfind("req> ", 0) == 0), requests.size());
+
+    // Replayed into a listing: one line per record but the end record.
+    conn().hasListingWindow = true;
+    ASSERT_TRUE(VKReplayTrace(conn(), nullptr));
+    EXPECT_EQ(conn().listingLines.size(), recs.size() - 1 + 2);
   }
   EXPECT_GE(cutRecords, 2u) << "the image reply and the image requests were cut";
 }
