@@ -305,6 +305,22 @@ TEST_F(DecodeTest, HexDump_StopsAtTwentyPaneLinesNotInPrint) {
   c.printBuffer.clear();
 }
 
+TEST_F(DecodeTest, VKFormatField_TypesWithoutAFormAreIncomplete) {
+  Msg m(32);
+  MessageView v{m.b.data(), 32, true};
+  for (uint16_t type : {3, 14, 17, 18, 23, 36, 37, 40, 51, 54, 56, 62, 64, 77, 99, 106, 107, 200}) {
+    EXPECT_EQ(VKFormatField(conn(), v, {"f", type, 4}, kKindRequest), "-incomplete-") << type;
+  }
+  // Types that read nothing, and a byte field just inside and past the end.
+  EXPECT_EQ(VKFormatField(conn(), v, {"f", kFtString, 40}, kKindRequest), "***");
+  EXPECT_EQ(VKFormatField(conn(), v, {"f", kFtString, 32}, kKindRequest), "**STRING**");
+  EXPECT_EQ(VKFormatField(conn(), v, {"f", kFtCard8, 31}, kKindRequest), "0");
+  EXPECT_EQ(VKFormatField(conn(), v, {"f", kFtCard8, 32}, kKindRequest), "***");
+  EXPECT_EQ(VKFormatField(conn(), v, {"f", kFtWindowClass, 0}, kKindRequest), "CopyFromParent");
+  m.u8(0, 9);
+  EXPECT_EQ(VKFormatField(conn(), v, {"f", kFtWindowClass, 0}, kKindRequest), "0x9");
+}
+
 TEST(QuotedString_Bytes, StopsAt190Characters) {
   std::string s = QuotedString(std::string(300, '\x01'));
   EXPECT_EQ(s.size(), 190u + 2u);

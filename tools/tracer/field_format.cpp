@@ -1,4 +1,6 @@
-// Field values as text, by XFieldType, and the row decoder.
+// Field values as text.  Each XFieldType maps to one form in kTypeForms: how
+// wide the field is, how it reads, and the names of an enumeration.
+#include <array>
 #include <cstdio>
 #include <iterator>
 
@@ -8,14 +10,6 @@
 
 namespace pcv::tracer {
 namespace {
-
-template <size_t N>
-std::string Enum(uint8_t v, const char* const (&names)[N]) {
-  if (v < N) return names[v];
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "0x%0x", v);
-  return buf;
-}
 
 constexpr const char* kDisableEnable[] = {"Disable", "Enable"};
 constexpr const char* kNoneAll[] = {"None", "All"};
@@ -67,6 +61,184 @@ constexpr const char* kNotifyDetail[] = {"Ancestor",         "Virtual", "Inferio
                                          "NonlinearVirtual", "Pointer", "PointerRoot", "None"};
 constexpr const char* kWindowClass[] = {"CopyFromParent", "InputOutput", "InputOnly"};
 
+enum class Show : uint8_t {
+  kIncomplete,   // "-incomplete-"
+  kNames,        // byte: its name, else "0x%0x"
+  kByte,         // byte, "%u"
+  kHex8,         // byte, "0x%0x"
+  kInt8,         // signed byte, "%d"
+  kBit0,         // bit 0 of the byte: "True"/"False"
+  kBit1,         // bit 1 of the byte
+  kDoRgb,        // byte & 7 named
+  kByteOrder,    // 0 or 'l' / 1 or 'B'
+  kMajorOpcode,  // byte: the library's request name
+  kCard16,       // "%u"
+  kInt16,        // "%d"
+  kHex16,        // "0x%0x"
+  kMask16,       // "0x%04x", remembered as the value mask
+  kCard32,       // "%lu"
+  kInt32,        // "%ld"
+  kHex32,        // "0x%lx"
+  kMask32,       // "0x%08lx", remembered as the value mask
+  kResource,     // 0 "None", else "0x%0lx"
+  kWindow,       // as kResource, 1 "PointerRoot"
+  kAtom,         // predefined name, else as kResource
+  kTime,         // 0 "CurrentTime", else "%lu"
+  kInet,         // four bytes, "%d.%d.%d.%d"
+  kPoint,        // two 16-bit values, "%u,%u"
+  kRgb,          // three 16-bit values, "%u,%u,%u"
+  kText,         // a fixed text
+  kValueList,    // "*no valuelist*" once a mask was remembered
+  kArcs,         // lists from the offset to the end of the message
+  kPoints,
+  kRectangles,
+  kSegments,
+  kHexBytes,
+  kDecimalBytes,
+  kCard32List,
+  kCountedCard32,  // count 16-bit at the offset, values from byte 32
+  kCountedBytes,   // count 16-bit at the offset, bytes after it
+};
+
+struct TypeForm {
+  Show show = Show::kIncomplete;
+  const char* const* names = nullptr;  // kNames, kDoRgb; kText: names[0]
+  uint8_t count = 0;
+};
+
+// Bytes a form reads at its offset; lists need only their offset inside.
+constexpr uint32_t WidthOf(Show s) {
+  switch (s) {
+    case Show::kCard16:
+    case Show::kInt16:
+    case Show::kHex16:
+    case Show::kMask16:
+    case Show::kCountedCard32:
+    case Show::kCountedBytes:
+      return 2;
+    case Show::kCard32:
+    case Show::kInt32:
+    case Show::kHex32:
+    case Show::kMask32:
+    case Show::kResource:
+    case Show::kWindow:
+    case Show::kAtom:
+    case Show::kTime:
+    case Show::kInet:
+    case Show::kPoint:
+      return 4;
+    case Show::kRgb:
+      return 6;
+    case Show::kText:
+    case Show::kValueList:
+    case Show::kArcs:
+    case Show::kPoints:
+    case Show::kRectangles:
+    case Show::kSegments:
+    case Show::kHexBytes:
+    case Show::kDecimalBytes:
+    case Show::kCard32List:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+constexpr const char* kStringText[] = {"**STRING**"};
+constexpr const char* kNotDecodedText[] = {"*not decoded*"};
+constexpr const char* kEmptyText[] = {""};
+
+template <size_t N>
+constexpr TypeForm Named(const char* const (&names)[N]) {
+  return {Show::kNames, names, static_cast<uint8_t>(N)};
+}
+template <size_t N>
+constexpr TypeForm Text(const char* const (&text)[N]) {
+  return {Show::kText, text, 1};
+}
+
+// One line per field type; types not listed show "-incomplete-".
+constexpr std::array<TypeForm, kFtEnd + 1> MakeTypeForms() {
+  std::array<TypeForm, kFtEnd + 1> t{};
+  t[kFtDisableEnable] = Named(kDisableEnable);
+  t[kFtInetAddress] = {Show::kInet};
+  t[kFtNoneAll] = Named(kNoneAll);
+  t[kFtArcs] = {Show::kArcs};
+  t[kFtAtom] = {Show::kAtom};
+  t[kFtCountedCard32] = t[kFtCountedCard32b] = {Show::kCountedCard32};
+  t[kFtBackingStore] = Named(kBackingStore);
+  t[kFtBitGravity] = Named(kBitGravity);
+  t[kFtNoYesDefault] = t[kFtAutoRepeatMode] = Named(kNoYesDefault);
+  t[kFtBool] = Named(kBool);
+  t[kFtBit1] = {Show::kBit1};
+  t[kFtBit0] = {Show::kBit0};
+  t[kFtButton] = t[kFtKeycode] = t[kFtCard8] = {Show::kByte};
+  t[kFtByteOrder] = {Show::kByteOrder};
+  t[kFtHexBytes] = t[kFtHexBytes21] = t[kFtHexBytes31] = t[kFtHexBytes97] = t[kFtHexBytes98] =
+      t[kFtHexBytes100] = {Show::kHexBytes};
+  t[kFtClipOrdering] = Named(kClipOrdering);
+  t[kFtCloseDownMode] = Named(kCloseDown);
+  t[kFtColormap] = t[kFtCursor] = t[kFtDrawable] = t[kFtFont] = t[kFtFontable] = t[kFtGcontext] =
+      t[kFtPixmap] = t[kFtResource] = t[kFtVisual] = {Show::kResource};
+  t[kFtCoordMode] = Named(kCoordMode);
+  t[kFtCountedBytes] = {Show::kCountedBytes};
+  t[kFtCirculateDirection] = Named(kCirculate);
+  t[kFtDoRgb] = {Show::kDoRgb, kDoRgb, 8};
+  t[kFtDrawDirection] = Named(kDrawDirection);
+  t[kFtEventMask] = t[kFtDeviceEventMask] = {Show::kMask32};
+  t[kFtAllowEventsMode] = Named(kAllowEvents);
+  t[kFtHostFamily] = Named(kHostFamily);
+  t[kFtNotifyMode] = Named(kNotifyMode);
+  t[kFtGrabStatus] = Named(kGrabStatus);
+  t[kFtHex16] = {Show::kHex16};
+  t[kFtHex32] = {Show::kHex32};
+  t[kFtHex8] = {Show::kHex8};
+  t[kFtHostMode] = t[kFtSaveSetMode] = Named(kInsertDelete);
+  t[kFtImageFormat] = Named(kImageFormat);
+  t[kFtColormapState] = Named(kColormapState);
+  t[kFtString] = t[kFtString96] = Text(kStringText);
+  t[kFtKeyButMask] = t[kFtSetOfKeyMask] = t[kFtMask16] = {Show::kMask16};
+  t[kFtCard32List] = t[kFtCard32List76] = {Show::kCard32List};
+  t[kFtMajorOpcode] = {Show::kMajorOpcode};
+  t[kFtMappingRequest] = Named(kMappingRequest);
+  t[kFtMapState] = Named(kMapState);
+  t[kFtMotionDetail] = Named(kMotionDetail);
+  t[kFtVisibility] = Named(kVisibility);
+  t[kFtOffOn] = Named(kOffOn);
+  t[kFtNotDecoded] = Text(kNotDecodedText);
+  t[kFtPlace] = Named(kPlace);
+  t[kFtPoint] = {Show::kPoint};
+  t[kFtBytesDecimal] = {Show::kDecimalBytes};
+  t[kFtPointerKeyboardMode] = Named(kPointerKeyboardMode);
+  t[kFtPoints] = {Show::kPoints};
+  t[kFtPropertyState] = Named(kPropertyState);
+  t[kFtPropertyMode] = Named(kPropertyMode);
+  t[kFtSizeClass] = Named(kSizeClass);
+  t[kFtRectangles] = {Show::kRectangles};
+  t[kFtEmpty] = Text(kEmptyText);
+  t[kFtRevertTo] = Named(kRevertTo);
+  t[kFtRgb] = {Show::kRgb};
+  t[kFtMappingStatus] = Named(kMappingStatus);
+  t[kFtInt16] = {Show::kInt16};
+  t[kFtInt32] = {Show::kInt32};
+  t[kFtInt8] = {Show::kInt8};
+  t[kFtScreenSaverMode] = Named(kScreenSaver);
+  t[kFtSegments] = {Show::kSegments};
+  t[kFtPolyShape] = Named(kPolyShape);
+  t[kFtShapeMinor] = Named(kShapeMinor);
+  t[kFtStackMode] = Named(kStackMode);
+  t[kFtNotifyDetail] = Named(kNotifyDetail);
+  t[kFtTimestamp] = {Show::kTime};
+  t[kFtCard16] = {Show::kCard16};
+  t[kFtCard32] = {Show::kCard32};
+  t[kFtValueList] = {Show::kValueList};
+  t[kFtWindowClass] = Named(kWindowClass);
+  t[kFtWinGravity] = Named(kWinGravity);
+  t[kFtWindow] = {Show::kWindow};
+  return t;
+}
+constexpr std::array<TypeForm, kFtEnd + 1> kTypeForms = MakeTypeForms();
+
 // Joins list items with ","; once the text reaches 80 characters the rest
 // is left out and ",etc." says so.
 class ListText {
@@ -87,66 +259,6 @@ class ListText {
   std::string text_;
 };
 
-uint32_t FieldWidth(uint16_t type) {
-  switch (type) {
-    case kFtInetAddress:
-    case kFtAtom:
-    case kFtColormap:
-    case kFtCursor:
-    case kFtDrawable:
-    case kFtFont:
-    case kFtFontable:
-    case kFtGcontext:
-    case kFtPixmap:
-    case kFtResource:
-    case kFtVisual:
-    case kFtEventMask:
-    case kFtDeviceEventMask:
-    case kFtHex32:
-    case kFtInt32:
-    case kFtTimestamp:
-    case kFtCard32:
-    case kFtWindow:
-    case kFtPoint:
-      return 4;
-    case kFtRgb:
-      return 6;
-    case kFtCountedCard32:
-    case kFtCountedCard32b:
-    case kFtCountedBytes:
-    case kFtHex16:
-    case kFtKeyButMask:
-    case kFtSetOfKeyMask:
-    case kFtMask16:
-    case kFtInt16:
-    case kFtCard16:
-      return 2;
-    // Lists from the offset to the end, and texts that read nothing.
-    case kFtArcs:
-    case kFtHexBytes:
-    case kFtHexBytes21:
-    case kFtHexBytes31:
-    case kFtHexBytes97:
-    case kFtHexBytes98:
-    case kFtHexBytes100:
-    case kFtCard32List:
-    case kFtCard32List76:
-    case kFtBytesDecimal:
-    case kFtPoints:
-    case kFtRectangles:
-    case kFtSegments:
-      return 0;
-    case kFtString:
-    case kFtString96:
-    case kFtNotDecoded:
-    case kFtEmpty:
-    case kFtValueList:
-      return 0;
-    default:
-      return 1;
-  }
-}
-
 std::string Fmt(const char* format, unsigned long v) {
   char buf[32];
   std::snprintf(buf, sizeof buf, format, v);
@@ -157,262 +269,146 @@ std::string Resource(uint32_t v) {
   return v == 0 ? "None" : Fmt("0x%0lx", v);
 }
 
+int16_t S16(const MessageView& m, uint32_t off) {
+  return static_cast<int16_t>(m.u16(off));
+}
+
+// Items of `size` bytes from `off` to the end of the message.
+template <class Item>
+std::string List(const MessageView& m, uint32_t off, uint32_t size, Item item) {
+  ListText list;
+  char buf[64];
+  for (uint32_t o = off; m.has(o, size); o += size) {
+    item(buf, sizeof buf, o);
+    if (!list.add(buf)) break;
+  }
+  return list.take();
+}
+
 }  // namespace
 
 std::string VKFormatField(TraceConnection& c, const MessageView& m, const XFieldDescriptor& f,
                           int kind) {
   TracerState& t = *c.tracer;
+  const TypeForm& form = kTypeForms[f.type < kTypeForms.size() ? f.type : 14];
   uint32_t off = f.offset;
-  if (!m.has(off, FieldWidth(f.type))) return "***";
+  if (!m.has(off, WidthOf(form.show))) return "***";
   uint8_t b = m.u8(off);
   char buf[64];
-  switch (f.type) {
-    case kFtDisableEnable:
-      return Enum(b, kDisableEnable);
-    case kFtInetAddress:
-      std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", m.p[off], m.p[off + 1], m.p[off + 2],
-                    m.p[off + 3]);
-      return buf;
-    case kFtNoneAll:
-      return Enum(b, kNoneAll);
-    case kFtArcs: {
-      ListText list;
-      for (uint32_t o = off; m.has(o, 12); o += 12) {
-        std::snprintf(buf, sizeof buf, "(%d,%d %ux%u %d,%d)", static_cast<int16_t>(m.u16(o)),
-                      static_cast<int16_t>(m.u16(o + 2)), m.u16(o + 4), m.u16(o + 6),
-                      static_cast<int16_t>(m.u16(o + 8)), static_cast<int16_t>(m.u16(o + 10)));
-        if (!list.add(buf)) break;
-      }
-      return list.take();
-    }
-    case kFtAtom: {
-      uint32_t v = m.u32(off);
-      if (const char* name = AtomName(v)) return name;
-      return Resource(v);
-    }
-    case kFtCountedCard32:
-    case kFtCountedCard32b: {
-      uint32_t count = m.u16(off);
-      uint32_t avail = m.n >= 32 ? (m.n - 32) / 4 : 0;
-      if (count > avail) count = avail;
-      ListText list;
-      for (uint32_t i = 0; i < count; ++i) {
-        if (!list.add(Fmt("%lx", m.u32(32 + 4 * i)).c_str())) break;
-      }
-      return list.take();
-    }
-    case kFtBackingStore:
-      return Enum(b, kBackingStore);
-    case kFtBitGravity:
-      return Enum(b, kBitGravity);
-    case kFtNoYesDefault:
-    case kFtAutoRepeatMode:
-      return Enum(b, kNoYesDefault);
-    case kFtBool:
-      return Enum(b, kBool);
-    case kFtBit1:
-      return (b & 2) ? "True" : "False";
-    case kFtBit0:
-      return (b & 1) ? "True" : "False";
-    case kFtButton:
-    case kFtKeycode:
-    case kFtCard8:
+  switch (form.show) {
+    case Show::kIncomplete:
+      return "-incomplete-";
+    case Show::kNames:
+      return b < form.count ? form.names[b] : Fmt("0x%0lx", b);
+    case Show::kByte:
       return Fmt("%lu", b);
-    case kFtByteOrder:
+    case Show::kHex8:
+      return Fmt("0x%0lx", b);
+    case Show::kInt8:
+      std::snprintf(buf, sizeof buf, "%d", static_cast<int8_t>(b));
+      return buf;
+    case Show::kBit0:
+      return (b & 1) ? "True" : "False";
+    case Show::kBit1:
+      return (b & 2) ? "True" : "False";
+    case Show::kDoRgb:
+      return form.names[b & 7];
+    case Show::kByteOrder:
       if (b == 0 || b == 'l') return "LSB first";
       if (b == 1 || b == 'B') return "MSB first";
       return "**Can't determine!**";
-    case kFtHexBytes:
-    case kFtHexBytes21:
-    case kFtHexBytes31:
-    case kFtHexBytes97:
-    case kFtHexBytes98:
-    case kFtHexBytes100:
-    case kFtBytesDecimal: {
-      const char* format = f.type == kFtBytesDecimal ? "%lu" : "%02lx";
-      ListText list;
-      for (uint32_t o = off; o < m.n; ++o) {
-        if (!list.add(Fmt(format, m.p[o]).c_str())) break;
-      }
-      return list.take();
-    }
-    case kFtClipOrdering:
-      return Enum(b, kClipOrdering);
-    case kFtCloseDownMode:
-      return Enum(b, kCloseDown);
-    case kFtColormap:
-    case kFtCursor:
-    case kFtDrawable:
-    case kFtFont:
-    case kFtFontable:
-    case kFtGcontext:
-    case kFtPixmap:
-    case kFtResource:
-    case kFtVisual:
-      return Resource(m.u32(off));
-    case kFtCoordMode:
-      return Enum(b, kCoordMode);
-    case kFtCountedBytes: {
-      uint32_t count = m.u16(off);
-      ListText list;
-      for (uint32_t i = 0; i < count && m.has(off + 2 + i, 1); ++i) {
-        if (!list.add(Fmt("%lu", m.p[off + 2 + i]).c_str())) break;
-      }
-      return list.take();
-    }
-    case kFtCirculateDirection:
-      return Enum(b, kCirculate);
-    case kFtDoRgb:
-      return kDoRgb[b & 7];
-    case kFtDrawDirection:
-      return Enum(b, kDrawDirection);
-    case kFtEventMask:
-    case kFtDeviceEventMask: {
-      uint32_t v = m.u32(off);
-      t.rememberedMask = v;
-      t.maskRemembered = true;
-      return Fmt("0x%08lx", v);
-    }
-    case kFtAllowEventsMode:
-      return Enum(b, kAllowEvents);
-    case kFtHostFamily:
-      return Enum(b, kHostFamily);
-    case kFtNotifyMode:
-      return Enum(b, kNotifyMode);
-    case kFtGrabStatus:
-      return Enum(b, kGrabStatus);
-    case kFtHex16:
-      return Fmt("0x%0lx", m.u16(off));
-    case kFtHex32:
-      return Fmt("0x%lx", m.u32(off));
-    case kFtHex8:
-      return Fmt("0x%0lx", b);
-    case kFtHostMode:
-    case kFtSaveSetMode:
-      return Enum(b, kInsertDelete);
-    case kFtImageFormat:
-      return Enum(b, kImageFormat);
-    case kFtColormapState:
-      return Enum(b, kColormapState);
-    case kFtString:
-    case kFtString96:
-      return "**STRING**";
-    case kFtKeyButMask:
-    case kFtSetOfKeyMask:
-    case kFtMask16: {
-      uint16_t v = m.u16(off);
-      t.rememberedMask = v;
-      t.maskRemembered = true;
-      return Fmt("0x%04lx", v);
-    }
-    case kFtCard32List:
-    case kFtCard32List76: {
-      ListText list;
-      for (uint32_t o = off; m.has(o, 4); o += 4) {
-        if (!list.add(Fmt("%lx", m.u32(o)).c_str())) break;
-      }
-      return list.take();
-    }
-    case kFtMajorOpcode:
+    case Show::kMajorOpcode:
       if (const char* name = LibraryRequestName(b)) return name;
       return Fmt("0x%0lx", b);
-    case kFtMappingRequest:
-      return Enum(b, kMappingRequest);
-    case kFtMapState:
-      return Enum(b, kMapState);
-    case kFtMotionDetail:
-      return Enum(b, kMotionDetail);
-    case kFtVisibility:
-      return Enum(b, kVisibility);
-    case kFtOffOn:
-      return Enum(b, kOffOn);
-    case kFtNotDecoded:
-      return "*not decoded*";
-    case kFtPlace:
-      return Enum(b, kPlace);
-    case kFtPoint:
-      std::snprintf(buf, sizeof buf, "%u,%u", m.u16(off), m.u16(off + 2));
+    case Show::kCard16:
+      return Fmt("%lu", m.u16(off));
+    case Show::kInt16:
+      std::snprintf(buf, sizeof buf, "%d", S16(m, off));
       return buf;
-    case kFtPointerKeyboardMode:
-      return Enum(b, kPointerKeyboardMode);
-    case kFtPoints:
-    case kFtRectangles:
-    case kFtSegments: {
-      uint32_t size = f.type == kFtPoints ? 4 : 8;
-      ListText list;
-      for (uint32_t o = off; m.has(o, size); o += size) {
-        int16_t a = static_cast<int16_t>(m.u16(o)), b2 = static_cast<int16_t>(m.u16(o + 2));
-        if (f.type == kFtPoints) {
-          std::snprintf(buf, sizeof buf, "(%d,%d)", a, b2);
-        } else {
-          int16_t x = static_cast<int16_t>(m.u16(o + 4)), y = static_cast<int16_t>(m.u16(o + 6));
-          std::snprintf(buf, sizeof buf,
-                        f.type == kFtRectangles ? "(%d,%d %dx%d)" : "(%d,%d %d,%d)", a, b2,
-                        f.type == kFtRectangles ? static_cast<uint16_t>(x) : x,
-                        f.type == kFtRectangles ? static_cast<uint16_t>(y) : y);
-        }
-        if (!list.add(buf)) break;
-      }
-      return list.take();
-    }
-    case kFtPropertyState:
-      return Enum(b, kPropertyState);
-    case kFtPropertyMode:
-      return Enum(b, kPropertyMode);
-    case kFtSizeClass:
-      return Enum(b, kSizeClass);
-    case kFtEmpty:
-      return "";
-    case kFtRevertTo:
-      return Enum(b, kRevertTo);
-    case kFtRgb:
-      std::snprintf(buf, sizeof buf, "%u,%u,%u", m.u16(off), m.u16(off + 2), m.u16(off + 4));
-      return buf;
-    case kFtMappingStatus:
-      return Enum(b, kMappingStatus);
-    case kFtInt16:
-      std::snprintf(buf, sizeof buf, "%d", static_cast<int16_t>(m.u16(off)));
-      return buf;
-    case kFtInt32: {
+    case Show::kHex16:
+      return Fmt("0x%0lx", m.u16(off));
+    case Show::kMask16:
+      t.rememberedMask = m.u16(off);
+      t.maskRemembered = true;
+      return Fmt("0x%04lx", t.rememberedMask);
+    case Show::kCard32:
+      return Fmt("%lu", m.u32(off));
+    case Show::kInt32:
       std::snprintf(buf, sizeof buf, "%ld", static_cast<long>(static_cast<int32_t>(m.u32(off))));
       return buf;
-    }
-    case kFtInt8:
-      std::snprintf(buf, sizeof buf, "%d", static_cast<int8_t>(b));
+    case Show::kHex32:
+      return Fmt("0x%lx", m.u32(off));
+    case Show::kMask32:
+      t.rememberedMask = m.u32(off);
+      t.maskRemembered = true;
+      return Fmt("0x%08lx", t.rememberedMask);
+    case Show::kResource:
+      return Resource(m.u32(off));
+    case Show::kWindow:
+      return m.u32(off) == 1 ? "PointerRoot" : Resource(m.u32(off));
+    case Show::kAtom:
+      if (const char* name = AtomName(m.u32(off))) return name;
+      return Resource(m.u32(off));
+    case Show::kTime:
+      return m.u32(off) == 0 ? "CurrentTime" : Fmt("%lu", m.u32(off));
+    case Show::kInet:
+      std::snprintf(buf, sizeof buf, "%d.%d.%d.%d", m.p[off], m.p[off + 1], m.p[off + 2],
+                    m.p[off + 3]);
       return buf;
-    case kFtScreenSaverMode:
-      return Enum(b, kScreenSaver);
-    case kFtPolyShape:
-      return Enum(b, kPolyShape);
-    case kFtShapeMinor:
-      return Enum(b, kShapeMinor);
-    case kFtStackMode:
-      return Enum(b, kStackMode);
-    case kFtNotifyDetail:
-      return Enum(b, kNotifyDetail);
-    case kFtTimestamp: {
-      uint32_t v = m.u32(off);
-      return v == 0 ? "CurrentTime" : Fmt("%lu", v);
-    }
-    case kFtCard16:
-      return Fmt("%lu", m.u16(off));
-    case kFtCard32:
-      return Fmt("%lu", m.u32(off));
-    case kFtValueList:
+    case Show::kPoint:
+      std::snprintf(buf, sizeof buf, "%u,%u", m.u16(off), m.u16(off + 2));
+      return buf;
+    case Show::kRgb:
+      std::snprintf(buf, sizeof buf, "%u,%u,%u", m.u16(off), m.u16(off + 2), m.u16(off + 4));
+      return buf;
+    case Show::kText:
+      return form.names[0];
+    case Show::kValueList:
       return t.maskRemembered ? "*no valuelist*" : "";
-    case kFtWindowClass:
-      return Enum(b, kWindowClass);
-    case kFtWinGravity:
-      return Enum(b, kWinGravity);
-    case kFtWindow: {
-      uint32_t v = m.u32(off);
-      if (v == 0) return "None";
-      if (v == 1) return "PointerRoot";
-      return Fmt("0x%0lx", v);
+    case Show::kArcs:
+      return List(m, off, 12, [&](char* out, size_t n, uint32_t o) {
+        std::snprintf(out, n, "(%d,%d %ux%u %d,%d)", S16(m, o), S16(m, o + 2), m.u16(o + 4),
+                      m.u16(o + 6), S16(m, o + 8), S16(m, o + 10));
+      });
+    case Show::kPoints:
+      return List(m, off, 4, [&](char* out, size_t n, uint32_t o) {
+        std::snprintf(out, n, "(%d,%d)", S16(m, o), S16(m, o + 2));
+      });
+    case Show::kRectangles:
+      return List(m, off, 8, [&](char* out, size_t n, uint32_t o) {
+        std::snprintf(out, n, "(%d,%d %dx%d)", S16(m, o), S16(m, o + 2), m.u16(o + 4),
+                      m.u16(o + 6));
+      });
+    case Show::kSegments:
+      return List(m, off, 8, [&](char* out, size_t n, uint32_t o) {
+        std::snprintf(out, n, "(%d,%d %d,%d)", S16(m, o), S16(m, o + 2), S16(m, o + 4),
+                      S16(m, o + 6));
+      });
+    case Show::kHexBytes:
+      return List(m, off, 1,
+                  [&](char* out, size_t n, uint32_t o) { std::snprintf(out, n, "%02x", m.p[o]); });
+    case Show::kDecimalBytes:
+      return List(m, off, 1,
+                  [&](char* out, size_t n, uint32_t o) { std::snprintf(out, n, "%u", m.p[o]); });
+    case Show::kCard32List:
+      return List(m, off, 4,
+                  [&](char* out, size_t n, uint32_t o) { std::snprintf(out, n, "%x", m.u32(o)); });
+    case Show::kCountedCard32: {
+      // The count cannot reach past the message: at most (length - 32) / 4.
+      uint32_t count = std::min<uint32_t>(m.u16(off), m.n >= 32 ? (m.n - 32) / 4 : 0);
+      MessageView values{m.p, 32 + 4 * count, m.lsb};
+      return List(values, 32, 4,
+                  [&](char* out, size_t n, uint32_t o) { std::snprintf(out, n, "%x", m.u32(o)); });
     }
-    default:
-      return "-incomplete-";
+    case Show::kCountedBytes: {
+      uint32_t count = m.u16(off);
+      uint32_t end = static_cast<uint32_t>(std::min<uint64_t>(uint64_t{off} + 2 + count, m.n));
+      MessageView bytes{m.p, end, m.lsb};
+      return List(bytes, off + 2, 1,
+                  [&](char* out, size_t n, uint32_t o) { std::snprintf(out, n, "%u", m.p[o]); });
+    }
   }
+  return "-incomplete-";
 }
 
 void VKDecodeRow(TraceConnection& c, const MessageView& m, const XMessageRow& row, int kind) {
