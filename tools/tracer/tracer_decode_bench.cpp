@@ -46,8 +46,8 @@ int main() {
       return 1;
     }
   }
-  std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("tracer-bench-" + std::to_string(::getpid()));
+  std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                              (std::string("tracer-bench-").append(std::to_string(::getpid())));
   std::filesystem::create_directories(dir);
   HostFileIo io(dir);
   QuietHost host;
@@ -132,7 +132,8 @@ int main() {
   for (int round = 0; round < 2; ++round) {
     auto t0 = Clock::now();
     for (auto& s : sessions) {
-      std::string cmd = "tshark -r " + s.pcap + " -d tcp.port==" + std::to_string(relay.Port()) +
+      std::string cmd = "tshark -r " + s.pcap +
+                        std::string(" -d tcp.port==").append(std::to_string(relay.Port())) +
                         ",x11 -V > /dev/null 2>&1";
       if (std::system(cmd.c_str()) != 0) {
         std::fprintf(stderr, "tshark failed\n");

@@ -99,7 +99,7 @@ class TracerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() /
-           ("tracer-" + std::to_string(::getpid()) + "-" +
+           (std::string("tracer-").append(std::to_string(::getpid())) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "c" / "traces");

@@ -81,8 +81,8 @@ class Xvfb {
     std::string exe = FindProgram("Xvfb");
     if (exe.empty()) return false;
     for (int d = 70; d < 100; ++d) {
-      if (std::filesystem::exists("/tmp/.X" + std::to_string(d) + "-lock") ||
-          std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(d)))
+      if (std::filesystem::exists(std::string("/tmp/.X").append(std::to_string(d)) + "-lock") ||
+          std::filesystem::exists(std::string("/tmp/.X11-unix/X").append(std::to_string(d))))
         continue;
       if (StartOn(exe, d)) return true;
     }
@@ -95,14 +95,16 @@ class Xvfb {
       ::waitpid(pid_, nullptr, 0);
     }
   }
-  std::string SocketPath() const { return "/tmp/.X11-unix/X" + std::to_string(display_); }
+  std::string SocketPath() const {
+    return std::string("/tmp/.X11-unix/X").append(std::to_string(display_));
+  }
 
  private:
   bool StartOn(const std::string& exe, int display) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    pid_ = Spawn({exe, ":" + std::to_string(display), "-displayfd", std::to_string(fds[1]),
-                  "-nolisten", "tcp", "-screen", "0", "640x480x24"},
+    pid_ = Spawn({exe, std::string(":").append(std::to_string(display)), "-displayfd",
+                  std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "640x480x24"},
                  {});
     ::close(fds[1]);
     if (pid_ < 0) {
@@ -177,7 +179,7 @@ class Relay {
                  const std::function<void(const Chunk&)>& onChunk, int seconds = 30,
                  size_t maxBytes = SIZE_MAX) {
     size_t relayed = 0;
-    pid_t pid = Spawn(argv, {"DISPLAY=127.0.0.1:" + std::to_string(display_)});
+    pid_t pid = Spawn(argv, {std::string("DISPLAY=127.0.0.1:").append(std::to_string(display_))});
     if (pid < 0) return false;
     int client = -1, server = -1;
     bool exited = false, ok = true;
