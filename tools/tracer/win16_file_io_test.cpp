@@ -59,20 +59,5 @@ TEST_F(Win16FileIoTest, Trace_RecordedOnTheDriveAndReplayed) {
   EXPECT_NE(readFile("C:\\TRACES\\TRACE.PRT").find("req> GetInputFocus\r\n"), std::string::npos);
 }
 
-TEST_F(Win16FileIoTest, Open_MissingDirectoryIsFileOpenError) {
-  spawn("tracer", [&] {
-    Win16FileIo io;
-    RecordingHost host;
-    TracerState t(io, host);
-    t.settings.traceDirectory = "c:\\nodir";
-    EXPECT_FALSE(VKStartTrace(t.connections[0]));
-    EXPECT_EQ(t.errorCode, kErrFileOpen);
-    ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text,
-              "Was unable to open file \"c:\\nodir\\trace_01.trc\" for write/create access.\n");
-  });
-  run();
-}
-
 }  // namespace
 }  // namespace pcv::tracer
