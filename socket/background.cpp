@@ -1,0 +1,220 @@
+// The background task: the program VKMAIN that the first VKSTARTUP starts
+// and the last VKCLEANUP ends.  It owns the library's hidden window, runs
+// the 55 ms timer that serves the deadline list and chooses the network
+// software once for every task.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/environment.h"
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/module.h"
+#include "platform/pc/pc.h"
+#include "socket/settings.h"
+#include "socket/state.h"
+#include "socket/user_glue.h"
+
+namespace pcv::vostsock {
+
+namespace {
+
+constexpr UINT kTimerMs = 55;
+constexpr UINT SW_SHOW = 5;
+
+HINSTANCE LibraryInstance() {
+  kernel::LoadedModule* m = kernel::FindLoadedByDef(VostsockModule());
+  return m ? (m->dgroup ? m->dgroup : m->hModule) : 0;
+}
+
+// Posts a null message to the own task and dispatches the own messages;
+// the empty PeekMessage at the end lets the other tasks run.
+void PumpOwn() {
+  usr::PostAppMessage(GetCurrentTask(), usr::WM_NULL, 0, 0);
+  usr::MSG m;
+  while (usr::PeekMessage(&m, 0, 0, 0, usr::PM_REMOVE)) {
+    if (m.message == usr::WM_QUIT) {
+      // Not ours to take: back into the queue, and let the others run.
+      usr::PostQuitMessage(static_cast<INT>(m.wParam));
+      Yield();
+      return;
+    }
+    usr::DispatchMessage(&m);
+  }
+}
+
+bool StartFailed() {
+  usr::MessageBox(0, "Failed to initialize Vostsock system", "PC-Vosta Fatal Error",
+                  usr::MB_ICONSTOP);
+  return false;
+}
+
+// Notifications of sockets and host look-ups; true when the message is one.
+bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto& st = S();
+  if (message >= WM_VK_SELECT && message < WM_VK_SELECT + kMaxSockets) {
+    // Only Windows Sockets and NEWT sockets are announced this way, and
+    // neither stack is bound: nothing to pass on.
+    return true;
+  }
+  if (message >= WM_VK_HOSTLOOKUP && message < WM_VK_HOSTLOOKUP + kMaxTasks) {
+    int t = static_cast<int>(message - WM_VK_HOSTLOOKUP);
+    if (st.tasks[t].task) {
+      st.tasks[t].lookupDone = wParam;
+      st.tasks[t].lookupInfo = static_cast<DWORD>(lParam);
+      wakeTask(t);
+    }
+    return true;
+  }
+  return false;
+}
+
+// Chooses the network software by the configured type.  Only the types
+// without a network ("NONET", or none at all) are served here; any other
+// type cannot be bound, and the library runs with local sockets, serial
+// ports and files.
+void ChooseNetwork() {
+  std::string type = NetworkTypeSetting();
+  if (type.empty()) return;
+  std::string upper;
+  for (char c : type) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "NONET") return;
+  char text[96];
+  std::snprintf(text, sizeof text, "Failed to initialize network type \"%s\"", type.c_str());
+  usr::MessageBox(0, text, "PC-Vosta Warning", usr::MB_ICONEXCLAMATION);
+}
+
+bool Initialise() {
+  auto& st = S();
+  resetTables();
+  st.window = usr::CreateHiddenWindow("vostsock", "vostsock", &VOSTSOCKWINDOWPROC, LibraryInstance());
+  if (!st.window) return false;
+  st.classRegistered = true;
+  st.vkdata = VKDATA{};
+  st.serialList.clear();
+  st.vkdata.maxSockets = kMaxSockets;
+  st.vkdata.interruptMessage = WM_VK_INTERRUPT;
+  st.vkdata.window = st.window;
+  st.timer = usr::SetTimer(0, 0, kTimerMs);
+  if (!st.timer) return false;
+  st.dialogAtom = usr::GlobalAddAtom("KTRDialogWindow");
+  st.acceleratorAtom = usr::GlobalAddAtom("KTRAcceleratorTable");
+  if (!st.dialogAtom || !st.acceleratorAtom) return false;
+  // FIXME: offset 508 (the GDI heap that holds bitmaps) stays 0 until GDI
+  // keeps its objects in a local heap of its own.
+  st.vkdata.gdiHeap = 0;
+  st.vkdata.physicalMemory = PhysicalMemoryBytes();
+  st.vkdata.version = GetVersion();
+  st.vkdata.capabilities = VKCAP_BASE;
+  st.tick = GetTickCount();
+  ChooseNetwork();
+  return true;
+}
+
+void Shutdown() {
+  auto& st = S();
+  if (st.window) usr::DestroyWindow(st.window);
+  if (st.timer) usr::KillTimer(0, st.timer);
+  if (st.dialogAtom) usr::GlobalDeleteAtom(st.dialogAtom);
+  if (st.acceleratorAtom) usr::GlobalDeleteAtom(st.acceleratorAtom);
+  st.window = 0;
+  st.timer = 0;
+  st.dialogAtom = st.acceleratorAtom = 0;
+}
+
+}  // namespace
+
+bool startBackground() {
+  auto& st = S();
+  while (st.starting) PumpOwn();
+  if (st.background > 0 && IsTask(static_cast<HTASK>(st.background))) return true;
+  st.starting = true;
+  char path[160] = {};
+  GetModuleFileName(LibraryInstance(), path, sizeof path - 12);
+  char* cut = std::strrchr(path, '\\');
+  for (char* p = path; *p; ++p) {
+    if (*p == '/' || *p == '\\' || *p == ':') cut = p;
+  }
+  std::strcpy(cut ? cut + 1 : path, "vkmain.exe");
+  st.background = 0;
+  UINT r = WinExec(path, SW_SHOW);
+  if (r <= 32) {
+    st.starting = false;
+    return StartFailed();
+  }
+  // Until the program reports; one that died before it could has failed.
+  while (st.background == 0 && kernel::FindInstance(static_cast<HINSTANCE>(r))) PumpOwn();
+  st.starting = false;
+  if (st.background <= 0 || !IsTask(static_cast<HTASK>(st.background))) {
+    st.background = 0;
+    return StartFailed();
+  }
+  return true;
+}
+
+void stopBackground() {
+  auto& st = S();
+  if (st.background <= 0) return;
+  HTASK bg = static_cast<HTASK>(st.background);
+  while (!usr::PostAppMessage(bg, usr::WM_QUIT, 0, 0)) {
+    if (!IsTask(bg)) {
+      st.background = 0;
+      return;
+    }
+    Yield();
+  }
+  // A task that ends (this runs at its exit too) cannot wait for it.
+  Task* self = Pc::current().currentTask();
+  if (!self || self->state == TaskState::Dead) return;
+  while (st.background != 0 && IsTask(bg)) Yield();
+}
+
+// VOSTSOCK.1: the background task's whole life.
+INT VKMAIN(WORD) {
+  auto& st = S();
+  ReadLibrarySettings(st.logNmErrors, st.capabilities);
+  if (!Initialise()) {
+    Shutdown();
+    st.background = -1;
+    return 0;
+  }
+  st.background = static_cast<INT>(GetCurrentTask());
+  for (;;) {
+    usr::MSG m;
+    bool timer = false;
+    while (usr::PeekMessage(&m, 0, 0, 0, usr::PM_REMOVE | usr::PM_NOYIELD)) {
+      if (m.message == usr::WM_QUIT) {
+        Shutdown();
+        st.background = 0;
+        return 0;
+      }
+      if (m.message == usr::WM_TIMER) {
+        timer = true;
+        continue;
+      }
+      // No SNMP agent can be opened without NEWT: nobody to relay 0x443 to.
+      if (m.message == WM_VK_SNMP) continue;
+      if (Route(m.message, m.wParam, m.lParam)) continue;
+      usr::DispatchMessage(&m);
+    }
+    if (timer) helperTimerTick();
+    usr::WaitMessage();
+  }
+}
+
+// VOSTSOCK.34
+LRESULT VOSTSOCKWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_VK_SNMP) return 1;
+  if (Route(message, wParam, lParam)) return 1;
+  return usr::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The program vkmain.exe: the number in ZEB_VK1 (any C base) goes to the
+// export, which does not use it.
+int VkmainWinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  WORD number = 0;
+  if (auto v = dos::GetEnv("ZEB_VK1")) number = static_cast<WORD>(std::strtoul(v->c_str(), nullptr, 0));
+  return VKMAIN(number);
+}
+
+}  // namespace pcv::vostsock

@@ -1,0 +1,94 @@
+// VKSELECT: waits on sockets of every kind at once.  In-library sockets
+// (local, file) announce readiness through the library's sets and wake the
+// waiting task, so with only those the select sleeps until woken; serial
+// ports have nothing that announces them and are asked every 55 ms.
+#include <algorithm>
+
+#include "platform/kernel/kernel.h"
+
+#include "socket/state.h"
+#include "socket/user_glue.h"
+
+namespace pcv::vostsock {
+
+namespace {
+
+constexpr DWORD kOneDay = 86400000;
+constexpr DWORD kSerialStep = 55;
+constexpr DWORD kBurst = 500;
+
+// Posts a null message to the own task and runs the pump once.
+int PumpOnce() {
+  usr::PostAppMessage(GetCurrentTask(), usr::WM_NULL, 0, 0);
+  return pumpMessages(currentSlot());
+}
+
+}  // namespace
+
+// VOSTSOCK.21
+INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exceptSet,
+             const TIMEVAL* timeout) {
+  auto& st = S();
+  int n = std::clamp<int>(count, 0, kMaxSockets);
+  int words = (n + 31) / 32;
+  SocketSet rd, wr;
+  for (int i = 0; i < words; ++i) {
+    rd.w[i] = readSet ? readSet->w[i] : 0;
+    wr.w[i] = writeSet ? writeSet->w[i] : 0;
+  }
+  bool serial = false;
+  for (int i = 0; i < words; ++i) {
+    DWORD both = rd.w[i] | wr.w[i];
+    if (both & st.freeSet.w[i]) return fail(WSAEBADF);
+    if (both & st.kindSet[KIND_SERIAL].w[i]) serial = true;
+  }
+  DWORD step = serial ? kSerialStep : kOneDay;
+  DWORD deadline = 0;
+  if (timeout) {
+    deadline = tickNow() + static_cast<DWORD>(timeout->tv_sec) * 1000u +
+               static_cast<DWORD>(timeout->tv_usec / 1000);
+  }
+  if (PumpOnce() < 0) return -1;
+
+  SocketSet rOut, wOut;
+  int result = 0;
+  for (;;) {
+    rOut.clear();
+    wOut.clear();
+    result = 0;
+    bool inLibrary = false;
+    for (int i = 0; i < words; ++i) {
+      rOut.w[i] = rd.w[i] & st.readable.w[i];
+      wOut.w[i] = wr.w[i] & st.writable.w[i];
+      if (rOut.w[i] | wOut.w[i]) inLibrary = true;
+    }
+    if (inLibrary) result += 1;
+    if (serial) result += serialReady(rd, wr, rOut, wOut, words);
+    if (result > 0) break;
+    DWORD now = tickNow();
+    DWORD until = now + step;
+    if (timeout) {
+      LONG left = static_cast<LONG>(deadline - now);
+      if (left <= 0) break;
+      if (static_cast<DWORD>(left) < step) until = deadline;
+    }
+    int r;
+    int slot = currentSlot();
+    if (step == kSerialStep && slot >= 0 && now - st.tasks[slot].lastTransfer <= kBurst) {
+      // A busy connection is served at full speed: no sleep for 500 ms after
+      // the last transfer.
+      r = PumpOnce();
+    } else {
+      r = waitEvent(WAIT_UNTIL, until);
+    }
+    if (r < 0) return -1;
+  }
+  for (int i = 0; i < words; ++i) {
+    if (readSet) readSet->w[i] = rOut.w[i];
+    if (writeSet) writeSet->w[i] = wOut.w[i];
+    if (exceptSet) exceptSet->w[i] = 0;
+  }
+  return static_cast<INT>(result);
+}
+
+}  // namespace pcv::vostsock
