@@ -71,7 +71,7 @@ int pumpMessages(int slot) {
       // The application's own loop must still see it, but a blocking call
       // that put it straight back would find it again at once and spin: it
       // is held until the outermost wait ends.
-      if (slot >= 0) {
+      if (slot >= 0 && st.tasks[slot].callDepth > 0) {
         st.tasks[slot].quitHeld = true;
         st.tasks[slot].quitCode = static_cast<INT>(m.wParam);
       } else {
@@ -132,10 +132,6 @@ class WaitScope {
     TaskEntry& t = st.tasks[slot_];
     if (linked_) UnlinkDeadline(slot_);
     if (t.waitDepth) --t.waitDepth;
-    if (t.waitDepth == 0 && t.quitHeld) {
-      t.quitHeld = false;
-      usr::PostQuitMessage(t.quitCode);
-    }
   }
   void link(DWORD until) {
     LinkDeadline(slot_, until);
@@ -175,7 +171,23 @@ void helperTimerTick() {
   }
 }
 
+BlockingCall::BlockingCall() : slot_(currentSlot()) {
+  if (slot_ >= 0) ++S().tasks[slot_].callDepth;
+}
+
+BlockingCall::~BlockingCall() {
+  if (slot_ < 0) return;
+  TaskEntry& t = S().tasks[slot_];
+  if (t.callDepth && --t.callDepth == 0 && t.quitHeld) {
+    t.quitHeld = false;
+    usr::PostQuitMessage(t.quitCode);
+  }
+}
+
 // VOSTSOCK.35
-INT VKCHECKMESSAGE(INT waitFlag) { return waitEvent(waitFlag ? WAIT_MESSAGE : WAIT_POLL, 0); }
+INT VKCHECKMESSAGE(INT waitFlag) {
+  BlockingCall call;
+  return waitEvent(waitFlag ? WAIT_MESSAGE : WAIT_POLL, 0);
+}
 
 }  // namespace pcv::vostsock

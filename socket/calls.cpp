@@ -31,7 +31,7 @@ void ClearOobInline(int s) {
   int slot = currentSlot();
   INT saved = slot >= 0 ? S().tasks[slot].err : 0;
   WORD zero = 0;
-  VKSETSOCKOPT(static_cast<INT>(s), SOL_SOCKET, SO_OOBINLINE, &zero, 2);
+  VKSETSOCKOPT(static_cast<INT>(s), VKSOL_SOCKET, VKSO_OOBINLINE, &zero, 2);
   if (slot >= 0) S().tasks[slot].err = saved;
 }
 
@@ -41,9 +41,9 @@ void ClearOobInline(int s) {
 INT VKSOCKET(INT family, INT type, INT) {
   int s = allocSocket(family);
   if (s < 0) return fail(VKE_SOCKTABLEFULL);
-  if (family == AF_LOCAL) {
+  if (family == VKAF_LOCAL) {
     attachSocket(s, KIND_LOCAL, STATE_CREATED, static_cast<WORD>(type));
-  } else if (family == AF_PSEUDO) {
+  } else if (family == VKAF_PSEUDO) {
     attachSocket(s, KIND_PSEUDO, STATE_CREATED, static_cast<WORD>(type));
   } else {
     // No network back end is bound: only local sockets, serial ports and
@@ -78,6 +78,7 @@ INT VKLISTEN(INT s, INT backlog) {
 
 // VOSTSOCK.4
 INT VKACCEPT(INT s, void* address, INT* length) {
+  BlockingCall call;
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   INT r;
@@ -95,6 +96,7 @@ INT VKACCEPT(INT s, void* address, INT* length) {
 
 // VOSTSOCK.7
 INT VKCONNECT(INT s, const void* address, INT length) {
+  BlockingCall call;
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   INT r;
@@ -109,6 +111,7 @@ INT VKCONNECT(INT s, const void* address, INT length) {
 
 // VOSTSOCK.19
 INT VKRECV(INT s, LPSTR buffer, INT length, INT flags) {
+  BlockingCall call;
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   INT r;
@@ -125,6 +128,7 @@ INT VKRECV(INT s, LPSTR buffer, INT length, INT flags) {
 
 // VOSTSOCK.20
 INT VKRECVFROM(INT s, LPSTR buffer, INT length, INT flags, void* address, INT* addressLength) {
+  BlockingCall call;
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
@@ -143,6 +147,7 @@ INT VKRECVFROM(INT s, LPSTR buffer, INT length, INT flags, void* address, INT* a
 
 // VOSTSOCK.22
 INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
+  BlockingCall call;
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   INT r;
@@ -235,14 +240,14 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
   if (!e) return -1;
   DWORD req = static_cast<DWORD>(request);
   // Every request but the two line-break ones reads or fills the argument.
-  if (!argument && req != TIOCCBRK && req != TIOCSBRK && e->kind != KIND_PSEUDO) {
+  if (!argument && req != VKTIOCCBRK && req != VKTIOCSBRK && e->kind != KIND_PSEUDO) {
     return fail(WSAEFAULT);
   }
-  if (req == FIONBIO) {
+  if (req == VKFIONBIO) {
     e->nonBlocking = *argument != 0;
     return 0;
   }
-  if (req == SIOCSOWNER) {
+  if (req == VKSIOCSOWNER) {
     HTASK self = GetCurrentTask();
     if (self == e->creator) {
       e->owner = e->creator;
@@ -257,7 +262,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
     case KIND_LOCAL: return localIoctl(s, req, argument);
     case KIND_SERIAL: return serialIoctl(s, req, argument);
     case KIND_FILE:
-      if (req != FIONSPACE) return fail(WSAENOTSOCK);
+      if (req != VKFIONSPACE) return fail(WSAENOTSOCK);
       *argument = 32000;
       return 0;
     case KIND_PSEUDO: return 0;
@@ -275,7 +280,7 @@ INT VKFCNTL(INT s, INT command, INT argument) {
   if (command == 3) return e->nonBlocking ? 4 : 0;
   if (command == 4) {
     DWORD on = (argument & 4) ? 1 : 0;
-    return VKIOCTLSOCKET(s, static_cast<LONG>(FIONBIO), &on);
+    return VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
   }
   return fail(WSAEINVAL);
 }

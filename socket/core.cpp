@@ -75,10 +75,10 @@ WORD* CountFor(const SocketEntry& e) {
     case KIND_MODULE:
     case KIND_WINSOCK:
     case KIND_NEWT:
-      if (e.family == AF_DECNET && e.kind != KIND_NEWT) return &d.openDecnet;
-      if (e.family == AF_INET || e.kind == KIND_NEWT) {
-        if (e.type == SOCK_STREAM) return &d.openTcp;
-        if (e.type == SOCK_DGRAM) return &d.openUdp;
+      if (e.family == VKAF_DECNET && e.kind != KIND_NEWT) return &d.openDecnet;
+      if (e.family == VKAF_INET || e.kind == KIND_NEWT) {
+        if (e.type == VKSOCK_STREAM) return &d.openTcp;
+        if (e.type == VKSOCK_DGRAM) return &d.openUdp;
       }
       return nullptr;
     default: return nullptr;

@@ -83,8 +83,8 @@ TEST_F(CoreTest, Cleanup_FreesSocketsHandedToAnotherOwner) {
   bool taken = false, cleaned = false;
   spawn("creator", [&] {
     Start();
-    handed = VKSOCKET(AF_LOCAL, SOCK_STREAM, 0);
-    kept = VKSOCKET(AF_PSEUDO, SOCK_STREAM, 0);
+    handed = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    kept = VKSOCKET(VKAF_PSEUDO, VKSOCK_STREAM, 0);
     while (!taken) win16::Yield();
     EXPECT_EQ(S().vkdata.openLocal, 1);
     VKCLEANUP();
@@ -94,7 +94,7 @@ TEST_F(CoreTest, Cleanup_FreesSocketsHandedToAnotherOwner) {
     Start();
     while (handed < 0) win16::Yield();
     DWORD take = 1;
-    EXPECT_EQ(VKIOCTLSOCKET(handed, static_cast<LONG>(SIOCSOWNER), &take), 0);
+    EXPECT_EQ(VKIOCTLSOCKET(handed, static_cast<LONG>(VKSIOCSOWNER), &take), 0);
     EXPECT_EQ(S().sockets[handed].owner, win16::GetCurrentTask());
     taken = true;
     while (!cleaned) win16::Yield();
@@ -113,11 +113,11 @@ TEST_F(CoreTest, Ownership_RulesByCaller) {
   // creator, taker and a third task pass the socket between them.
   INT s = -1;
   int step = 0;
-  auto own = [&](DWORD arg) { return VKIOCTLSOCKET(s, static_cast<LONG>(SIOCSOWNER), &arg); };
+  auto own = [&](DWORD arg) { return VKIOCTLSOCKET(s, static_cast<LONG>(VKSIOCSOWNER), &arg); };
   win16::HTASK creator = 0, taker = 0;
   creator = spawn("creator", [&] {
     Start();
-    s = VKSOCKET(AF_LOCAL, SOCK_STREAM, 0);
+    s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
     step = 1;
     while (step != 3) win16::Yield();
     EXPECT_EQ(own(0), 0);  // the creator takes it back
@@ -211,7 +211,7 @@ TEST_F(CoreTest, Exit_WithoutCleanupReleasesSockets) {
   INT s = -1;
   spawn("careless", [&] {
     Start();
-    s = VKSOCKET(AF_LOCAL, SOCK_STREAM, 0);
+    s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
     EXPECT_GE(s, 0);
   });
   run();

@@ -102,7 +102,7 @@ void localForgetQueued(int s) {
 
 INT localBind(int s, const void* address, INT length) {
   if (!address || length < 2) return fail(WSAEINVAL);
-  if (*static_cast<const WORD*>(address) != AF_LOCAL) return fail(WSAEAFNOSUPPORT);
+  if (*static_cast<const WORD*>(address) != VKAF_LOCAL) return fail(WSAEAFNOSUPPORT);
   WORD n = static_cast<WORD>(std::min<INT>(length, sizeof(SOCKADDR_LOCAL)));
   HGLOBAL h = GlobalAlloc(kShared, n);
   if (!h) return fail(VKE_ALLOC);
@@ -198,7 +198,7 @@ INT localAccept(int l, void* address, INT* length) {
       if (address && length && *length > 0 && CopyName(st.sockets[l], address, length) < 0) {
         return refuse(VKE_LOCK);
       }
-      attachSocket(n, KIND_LOCAL, STATE_CONNECTED, SOCK_STREAM);
+      attachSocket(n, KIND_LOCAL, STATE_CONNECTED, VKSOCK_STREAM);
       SocketEntry& N = st.sockets[n];
       if (!AllocBuffer(N)) {
         detachSocket(n);
@@ -236,7 +236,7 @@ INT localRecv(int s, LPSTR buffer, INT length, INT flags) {
       WORD m = static_cast<WORD>(std::min<INT>(length, lp.count));
       std::memcpy(buffer, p + lp.readPos, m);
       GlobalUnlock(lp.buffer);
-      if (flags & MSG_PEEK) return m;
+      if (flags & VKMSG_PEEK) return m;
       if (m == lp.count) {
         lp.readPos = 0;
         if (IsSocketNumber(lp.peer)) {
@@ -343,11 +343,11 @@ INT localClose(int s) {
 INT localIoctl(int s, DWORD request, DWORD* argument) {
   auto& st = S();
   const LocalPart& lp = st.sockets[s].local;
-  if (request == FIONREAD) {
+  if (request == VKFIONREAD) {
     *argument = lp.count;
     return 0;
   }
-  if (request == FIONSPACE) {
+  if (request == VKFIONSPACE) {
     if (lp.peer == kPeerClosed || lp.closed) *argument = 1;
     else if (!IsSocketNumber(lp.peer)) *argument = 0;
     else if (!st.sockets[lp.peer].local.buffer) *argument = kLocalBufferSize;

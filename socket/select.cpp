@@ -29,6 +29,7 @@ int PumpOnce() {
 INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exceptSet,
              const TIMEVAL* timeout) {
   auto& st = S();
+  BlockingCall call;
   int n = std::clamp<int>(count, 0, kMaxSockets);
   int words = (n + 31) / 32;
   SocketSet rd, wr;

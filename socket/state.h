@@ -41,6 +41,7 @@ struct TaskEntry {
   // when the outermost wait ends.
   bool quitHeld = false;
   int quitCode = 0;
+  WORD callDepth = 0;      // exported calls that may wait, now running
 };
 
 struct LocalPart {
@@ -132,6 +133,18 @@ void resetTables();
 void noteTransfer(int s);
 
 // Blocking (blocking.cpp).
+// Marks an exported call that may wait: a WM_QUIT that its waits took out
+// of the queue goes back when the outermost such call returns.
+class BlockingCall {
+ public:
+  BlockingCall();
+  ~BlockingCall();
+  BlockingCall(const BlockingCall&) = delete;
+  BlockingCall& operator=(const BlockingCall&) = delete;
+
+ private:
+  int slot_;
+};
 enum WaitMode { WAIT_POLL = 0, WAIT_UNTIL = 1, WAIT_MESSAGE = 2 };
 int pumpMessages(int slot);
 int waitEvent(WaitMode mode, DWORD until);

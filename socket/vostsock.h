@@ -41,12 +41,12 @@ constexpr WORD VKCAP_WINSOCK = 0x04;
 constexpr WORD VKCAP_NEWT = 0x08;
 
 // Address families, socket types and kinds.
-constexpr INT AF_LOCAL = 1;
-constexpr INT AF_INET = 2;
-constexpr INT AF_DECNET = 12;
-constexpr INT AF_PSEUDO = 129;
-constexpr INT SOCK_STREAM = 1;
-constexpr INT SOCK_DGRAM = 2;
+constexpr INT VKAF_LOCAL = 1;
+constexpr INT VKAF_INET = 2;
+constexpr INT VKAF_DECNET = 12;
+constexpr INT VKAF_PSEUDO = 129;
+constexpr INT VKSOCK_STREAM = 1;
+constexpr INT VKSOCK_DGRAM = 2;
 
 enum Kind : WORD {
   KIND_FREE = 0,
@@ -60,20 +60,20 @@ enum Kind : WORD {
 };
 
 // Requests of VKIOCTLSOCKET, by their full 32-bit values.
-constexpr DWORD FIONBIO = 0x8004667E;
-constexpr DWORD FIONREAD = 0x4004667F;
-constexpr DWORD FIONSPACE = 0x4004667A;  // free space for output
-constexpr DWORD SIOCSOWNER = 0x80047700;
-constexpr DWORD TIOCCBRK = 0x2000747A;
-constexpr DWORD TIOCSBRK = 0x80047402;
-constexpr DWORD TIOCGETP = 0x40117401;
-constexpr DWORD TIOCSETP = 0x80117402;
+constexpr DWORD VKFIONBIO = 0x8004667E;
+constexpr DWORD VKFIONREAD = 0x4004667F;
+constexpr DWORD VKFIONSPACE = 0x4004667A;  // free space for output
+constexpr DWORD VKSIOCSOWNER = 0x80047700;
+constexpr DWORD VKTIOCCBRK = 0x2000747A;
+constexpr DWORD VKTIOCSBRK = 0x80047402;
+constexpr DWORD VKTIOCGETP = 0x40117401;
+constexpr DWORD VKTIOCSETP = 0x80117402;
 
-constexpr INT MSG_PEEK = 2;
-constexpr INT SOL_SOCKET = static_cast<INT>(0xFFFF);
-constexpr INT SO_OOBINLINE = 0x100;
-constexpr INT SO_LINGER = 0x80;
-constexpr INT SO_DONTLINGER = static_cast<INT>(0xFF7F);
+constexpr INT VKMSG_PEEK = 2;
+constexpr INT VKSOL_SOCKET = static_cast<INT>(0xFFFF);
+constexpr INT VKSO_OOBINLINE = 0x100;
+constexpr INT VKSO_LINGER = 0x80;
+constexpr INT VKSO_DONTLINGER = static_cast<INT>(0xFF7F);
 
 // Error numbers the library stores for a task (VKGETERRNO).
 enum Errno : INT {

@@ -28,14 +28,14 @@ class VostsockTest : public pcv::testing::PcFixture {
 
   static SOCKADDR_LOCAL Address(const char* name) {
     SOCKADDR_LOCAL a{};
-    a.family = AF_LOCAL;
+    a.family = VKAF_LOCAL;
     std::strncpy(a.name, name, sizeof a.name);
     return a;
   }
 
   // A bound, listening local socket.
   static INT Listener(const char* name) {
-    INT s = VKSOCKET(AF_LOCAL, SOCK_STREAM, 0);
+    INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
     SOCKADDR_LOCAL a = Address(name);
     EXPECT_EQ(VKBIND(s, &a, sizeof a), 0);
     EXPECT_EQ(VKLISTEN(s, 5), 0);
@@ -43,7 +43,7 @@ class VostsockTest : public pcv::testing::PcFixture {
   }
 
   static INT Connected(const char* name) {
-    INT s = VKSOCKET(AF_LOCAL, SOCK_STREAM, 0);
+    INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
     SOCKADDR_LOCAL a = Address(name);
     EXPECT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     return s;
@@ -51,7 +51,7 @@ class VostsockTest : public pcv::testing::PcFixture {
 
   static void NonBlocking(INT s, bool on = true) {
     DWORD v = on;
-    EXPECT_EQ(VKIOCTLSOCKET(s, static_cast<LONG>(FIONBIO), &v), 0);
+    EXPECT_EQ(VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &v), 0);
   }
 };
 
