@@ -13,14 +13,14 @@
 #include "platform/pc/pc.h"
 #include "socket/settings.h"
 #include "socket/state.h"
-#include "socket/user_glue.h"
+#include "platform/user/atoms.h"
+#include "platform/user/user.h"
 
 namespace pcv::vostsock {
 
 namespace {
 
 constexpr UINT kTimerMs = 55;
-constexpr UINT SW_SHOW = 5;
 
 HINSTANCE LibraryInstance() {
   kernel::LoadedModule* m = kernel::FindLoadedByDef(VostsockModule());
@@ -30,22 +30,22 @@ HINSTANCE LibraryInstance() {
 // Posts a null message to the own task and dispatches the own messages;
 // the empty PeekMessage at the end lets the other tasks run.
 void PumpOwn() {
-  usr::PostAppMessage(GetCurrentTask(), usr::WM_NULL, 0, 0);
-  usr::MSG m;
-  while (usr::PeekMessage(&m, 0, 0, 0, usr::PM_REMOVE)) {
-    if (m.message == usr::WM_QUIT) {
+  PostAppMessage(GetCurrentTask(), WM_NULL, 0, 0);
+  MSG m;
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
       // Not ours to take: back into the queue, and let the others run.
-      usr::PostQuitMessage(static_cast<INT>(m.wParam));
+      PostQuitMessage(static_cast<INT>(m.wParam));
       Yield();
       return;
     }
-    usr::DispatchMessage(&m);
+    DispatchMessage(&m);
   }
 }
 
 bool StartFailed() {
-  usr::MessageBox(0, "Failed to initialize Vostsock system", "PC-Vosta Fatal Error",
-                  usr::MB_ICONSTOP);
+  MessageBox(0, "Failed to initialize Vostsock system", "PC-Vosta Fatal Error",
+                  MB_ICONSTOP);
   return false;
 }
 
@@ -81,24 +81,34 @@ void ChooseNetwork() {
   if (upper == "NONET") return;
   char text[96];
   std::snprintf(text, sizeof text, "Failed to initialize network type \"%s\"", type.c_str());
-  usr::MessageBox(0, text, "PC-Vosta Warning", usr::MB_ICONEXCLAMATION);
+  MessageBox(0, text, "PC-Vosta Warning", MB_ICONEXCLAMATION);
 }
 
 bool Initialise() {
   auto& st = S();
   resetTables();
-  st.window = usr::CreateHiddenWindow("vostsock", "vostsock", &VOSTSOCKWINDOWPROC, LibraryInstance());
+  HINSTANCE inst = LibraryInstance();
+  if (!st.classRegistered) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &VOSTSOCKWINDOWPROC;
+    wc.hInstance = inst;
+    wc.lpszClassName = "vostsock";
+    WNDCLASS known{};
+    // A class left from an earlier load of the library is used again.
+    if (!RegisterClass(&wc) && !GetClassInfo(inst, "vostsock", &known)) return false;
+    st.classRegistered = true;
+  }
+  st.window = CreateWindow("vostsock", "vostsock", 0, 0, 0, 20, 20, 0, 0, inst, nullptr);
   if (!st.window) return false;
-  st.classRegistered = true;
   st.vkdata = VKDATA{};
   st.serialList.clear();
   st.vkdata.maxSockets = kMaxSockets;
   st.vkdata.interruptMessage = WM_VK_INTERRUPT;
   st.vkdata.window = st.window;
-  st.timer = usr::SetTimer(0, 0, kTimerMs);
+  st.timer = SetTimer(0, 0, kTimerMs, nullptr);
   if (!st.timer) return false;
-  st.dialogAtom = usr::GlobalAddAtom("KTRDialogWindow");
-  st.acceleratorAtom = usr::GlobalAddAtom("KTRAcceleratorTable");
+  st.dialogAtom = GlobalAddAtom("KTRDialogWindow");
+  st.acceleratorAtom = GlobalAddAtom("KTRAcceleratorTable");
   if (!st.dialogAtom || !st.acceleratorAtom) return false;
   // FIXME: offset 508 (the GDI heap that holds bitmaps) stays 0 until GDI
   // keeps its objects in a local heap of its own.
@@ -113,10 +123,10 @@ bool Initialise() {
 
 void Shutdown() {
   auto& st = S();
-  if (st.window) usr::DestroyWindow(st.window);
-  if (st.timer) usr::KillTimer(0, st.timer);
-  if (st.dialogAtom) usr::GlobalDeleteAtom(st.dialogAtom);
-  if (st.acceleratorAtom) usr::GlobalDeleteAtom(st.acceleratorAtom);
+  if (st.window) DestroyWindow(st.window);
+  if (st.timer) KillTimer(0, st.timer);
+  if (st.dialogAtom) GlobalDeleteAtom(st.dialogAtom);
+  if (st.acceleratorAtom) GlobalDeleteAtom(st.acceleratorAtom);
   st.window = 0;
   st.timer = 0;
   st.dialogAtom = st.acceleratorAtom = 0;
@@ -156,7 +166,7 @@ void stopBackground() {
   auto& st = S();
   if (st.background <= 0) return;
   HTASK bg = static_cast<HTASK>(st.background);
-  while (!usr::PostAppMessage(bg, usr::WM_QUIT, 0, 0)) {
+  while (!PostAppMessage(bg, WM_QUIT, 0, 0)) {
     if (!IsTask(bg)) {
       st.background = 0;
       return;
@@ -180,25 +190,25 @@ INT VKMAIN(WORD) {
   }
   st.background = static_cast<INT>(GetCurrentTask());
   for (;;) {
-    usr::MSG m;
+    MSG m;
     bool timer = false;
-    while (usr::PeekMessage(&m, 0, 0, 0, usr::PM_REMOVE | usr::PM_NOYIELD)) {
-      if (m.message == usr::WM_QUIT) {
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE | PM_NOYIELD)) {
+      if (m.message == WM_QUIT) {
         Shutdown();
         st.background = 0;
         return 0;
       }
-      if (m.message == usr::WM_TIMER) {
+      if (m.message == WM_TIMER) {
         timer = true;
         continue;
       }
       // No SNMP agent can be opened without NEWT: nobody to relay 0x443 to.
       if (m.message == WM_VK_SNMP) continue;
       if (Route(m.message, m.wParam, m.lParam)) continue;
-      usr::DispatchMessage(&m);
+      DispatchMessage(&m);
     }
     if (timer) helperTimerTick();
-    usr::WaitMessage();
+    WaitMessage();
   }
 }
 
@@ -206,7 +216,7 @@ INT VKMAIN(WORD) {
 LRESULT VOSTSOCKWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_VK_SNMP) return 1;
   if (Route(message, wParam, lParam)) return 1;
-  return usr::DefWindowProc(hwnd, message, wParam, lParam);
+  return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
 // The program vkmain.exe: the number in ZEB_VK1 (any C base) goes to the

@@ -2,18 +2,18 @@
 // list that the background task's 55 ms timer serves.
 #include "platform/kernel/kernel.h"
 #include "socket/state.h"
-#include "socket/user_glue.h"
+#include "platform/user/atoms.h"
+#include "platform/user/user.h"
 
 namespace pcv::vostsock {
 
-using usr::MSG;
 
 DWORD tickNow() { return GetTickCount(); }
 
 namespace {
 
 bool IsChild(HWND w) {
-  return (static_cast<DWORD>(usr::GetWindowLong(w, usr::GWL_STYLE)) & usr::WS_CHILD) != 0;
+  return (static_cast<DWORD>(GetWindowLong(w, GWL_STYLE)) & WS_CHILD) != 0;
 }
 
 // Options 0x100, 0x200 and 0x400: accelerators and modeless dialogs of the
@@ -24,23 +24,23 @@ bool Translated(const TaskEntry& t, MSG& m) {
     HWND w = m.hwnd;
     HANDLE table = 0;
     while (w) {
-      table = usr::GetProp(w, usr::MAKEINTATOM(st.acceleratorAtom));
+      table = GetProp(w, MAKEINTATOM(st.acceleratorAtom));
       if (table || !IsChild(w)) break;
-      w = usr::GetParent(w);
+      w = GetParent(w);
     }
     if (w) {
       HANDLE use = table ? table : t.accelTable;
-      if (use && usr::TranslateAccelerator(w, use, &m)) return true;
+      if (use && TranslateAccelerator(w, use, &m)) return true;
     }
   }
   if (t.options & (VKOPT_DIALOGS | VKOPT_MDI)) {
     HWND w = m.hwnd;
-    while (w && IsChild(w) && !usr::GetProp(w, usr::MAKEINTATOM(st.dialogAtom))) {
-      w = usr::GetParent(w);
+    while (w && IsChild(w) && !GetProp(w, MAKEINTATOM(st.dialogAtom))) {
+      w = GetParent(w);
     }
     if (w) {
-      if ((t.options & VKOPT_MDI) && usr::TranslateMDISysAccel(w, &m)) return true;
-      if ((t.options & VKOPT_DIALOGS) && usr::IsDialogMessage(w, &m)) return true;
+      if ((t.options & VKOPT_MDI) && TranslateMDISysAccel(w, &m)) return true;
+      if ((t.options & VKOPT_DIALOGS) && IsDialogMessage(w, &m)) return true;
     }
   }
   return false;
@@ -56,7 +56,7 @@ int pumpMessages(int slot) {
   bool handled = false;
   int interrupts = 0;
   MSG m;
-  while (usr::PeekMessage(&m, 0, 0, 0, usr::PM_REMOVE)) {
+  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     handled = true;
     const TaskEntry& t = slot >= 0 ? st.tasks[slot] : kNone;
     if (m.message >= WM_VK_SELECT && m.message < WM_VK_SELECT + kMaxSockets) {
@@ -67,7 +67,7 @@ int pumpMessages(int slot) {
       st.tasks[slot].lookupDone = m.wParam;
       st.tasks[slot].lookupInfo = static_cast<DWORD>(m.lParam);
       continue;
-    } else if (m.message == usr::WM_QUIT) {
+    } else if (m.message == WM_QUIT) {
       // The application's own loop must still see it, but a blocking call
       // that put it straight back would find it again at once and spin: it
       // is held until the outermost wait ends.
@@ -75,7 +75,7 @@ int pumpMessages(int slot) {
         st.tasks[slot].quitHeld = true;
         st.tasks[slot].quitCode = static_cast<INT>(m.wParam);
       } else {
-        usr::PostQuitMessage(static_cast<INT>(m.wParam));
+        PostQuitMessage(static_cast<INT>(m.wParam));
       }
       break;
     } else if (m.message == WM_VK_WAKEUP || m.message == WM_VK_TIMER) {
@@ -84,11 +84,11 @@ int pumpMessages(int slot) {
       ++interrupts;
       continue;
     }
-    bool key = m.message == usr::WM_KEYDOWN || m.message == usr::WM_KEYUP ||
-               m.message == usr::WM_SYSKEYDOWN || m.message == usr::WM_SYSKEYUP;
+    bool key = m.message == WM_KEYDOWN || m.message == WM_KEYUP ||
+               m.message == WM_SYSKEYDOWN || m.message == WM_SYSKEYUP;
     if (Translated(t, m)) continue;
-    if (key) usr::TranslateMessage(&m);
-    usr::DispatchMessage(&m);
+    if (key) TranslateMessage(&m);
+    DispatchMessage(&m);
   }
   if (slot >= 0 && st.tasks[slot].waitDepth) --st.tasks[slot].waitDepth;
   if (interrupts) {
@@ -158,7 +158,7 @@ int waitEvent(WaitMode mode, DWORD until) {
       if (static_cast<LONG>(until - tickNow()) <= 0) return 0;
       if (!scope.linked()) scope.link(until);
     }
-    usr::WaitMessage();
+    WaitMessage();
   }
 }
 
@@ -167,7 +167,7 @@ void helperTimerTick() {
   st.tick = GetTickCount();
   for (INT i = st.deadlineHead; i >= 0; i = st.tasks[i].next) {
     if (static_cast<LONG>(st.tasks[i].deadline - st.tick) > 0) break;
-    usr::PostAppMessage(st.tasks[i].task, WM_VK_TIMER, 0, 0);
+    PostAppMessage(st.tasks[i].task, WM_VK_TIMER, 0, 0);
   }
 }
 
@@ -180,7 +180,7 @@ BlockingCall::~BlockingCall() {
   TaskEntry& t = S().tasks[slot_];
   if (t.callDepth && --t.callDepth == 0 && t.quitHeld) {
     t.quitHeld = false;
-    usr::PostQuitMessage(t.quitCode);
+    PostQuitMessage(t.quitCode);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "socket/testing/vostsock_fixture.h"
-#include "socket/user_glue.h"
+#include "platform/user/atoms.h"
+#include "platform/user/user.h"
 
 namespace pcv::vostsock::testing {
 namespace {
@@ -10,13 +11,13 @@ TEST_F(BlockingTest, CheckMessage_PollAndWait) {
   spawn("app", [&] {
     Start();
     EXPECT_EQ(VKCHECKMESSAGE(0), 0);
-    usr::PostAppMessage(win16::GetCurrentTask(), 0x0400, 1, 2);
+    PostAppMessage(win16::GetCurrentTask(), 0x0400, 1, 2);
     EXPECT_EQ(VKCHECKMESSAGE(0), 1);
     EXPECT_EQ(VKCHECKMESSAGE(0), 0);
     // With the flag it sleeps until a message comes.
     pc().clock().after(1000, [this] {
       for (auto& t : pc().scheduler().tasks()) {
-        if (t->name == "app") usr::PostAppMessage(t->handle, 0x0400, 0, 0);
+        if (t->name == "app") PostAppMessage(t->handle, 0x0400, 0, 0);
       }
     });
     EXPECT_EQ(VKCHECKMESSAGE(1), 1);
@@ -31,7 +32,7 @@ TEST_F(BlockingTest, CheckMessage_PollAndWait) {
 TEST_F(BlockingTest, CheckMessage_InterruptGives1309) {
   spawn("app", [&] {
     VKDATA d = Start();
-    usr::PostAppMessage(win16::GetCurrentTask(), d.interruptMessage, 0, 0);
+    PostAppMessage(win16::GetCurrentTask(), d.interruptMessage, 0, 0);
     EXPECT_EQ(VKCHECKMESSAGE(1), -1);
     EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED);
     VKCLEANUP();
@@ -92,20 +93,20 @@ TEST_F(BlockingTest, Quit_DuringBlockingCallIsKeptForTheApplication) {
     SOCKADDR_LOCAL a = Address("quit");
     VKCONNECT(c, &a, sizeof a);
     INT n = VKACCEPT(l, nullptr, nullptr);
-    usr::PostQuitMessage(3);
+    PostQuitMessage(3);
     pc().clock().after(2000, [&] { /* the peer never sends: only the interrupt ends it */ });
     pc().clock().after(2500, [this] {
       for (auto& t : pc().scheduler().tasks()) {
-        if (t->name == "app") usr::PostAppMessage(t->handle, WM_VK_INTERRUPT, 0, 0);
+        if (t->name == "app") PostAppMessage(t->handle, WM_VK_INTERRUPT, 0, 0);
       }
     });
     char buf[4];
     EXPECT_EQ(VKRECV(n, buf, 4, 0), -1);
     EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED);
     EXPECT_GE(pc().clock().nowMs(), 2500u) << "the quit did not end the wait";
-    usr::MSG m;
-    ASSERT_TRUE(usr::PeekMessage(&m, 0, 0, 0, usr::PM_REMOVE));
-    EXPECT_EQ(m.message, usr::WM_QUIT);
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 3);
     VKCLEANUP();
   });

@@ -6,7 +6,8 @@
 #include "platform/kernel/scheduler.h"
 #include "platform/pc/pc.h"
 #include "socket/state.h"
-#include "socket/user_glue.h"
+#include "platform/user/atoms.h"
+#include "platform/user/user.h"
 
 namespace pcv::vostsock {
 
@@ -123,14 +124,14 @@ void detachSocket(int s) {
 
 void wakeSocketOwner(int s) {
   auto& st = S();
-  usr::PostAppMessage(st.sockets[s].owner, WM_VK_WAKEUP, static_cast<WPARAM>(s),
+  PostAppMessage(st.sockets[s].owner, WM_VK_WAKEUP, static_cast<WPARAM>(s),
                       static_cast<LPARAM>(++st.wakeSequence));
 }
 
 void wakeTask(int slot) {
   auto& st = S();
   if (!st.tasks[slot].task) return;
-  usr::PostAppMessage(st.tasks[slot].task, WM_VK_WAKEUP, static_cast<WPARAM>(slot),
+  PostAppMessage(st.tasks[slot].task, WM_VK_WAKEUP, static_cast<WPARAM>(slot),
                       static_cast<LPARAM>(++st.wakeSequence));
 }
 

@@ -1,4 +1,7 @@
 #include <cstring>
+#include <filesystem>
+
+#include "platform/user/user.h"
 
 #include "socket/testing/vostsock_fixture.h"
 
@@ -218,6 +221,62 @@ TEST_F(CoreTest, Exit_WithoutCleanupReleasesSockets) {
   EXPECT_EQ(S().sockets[s].kind, KIND_FREE);
   EXPECT_EQ(S().taskCount, 0);
   EXPECT_EQ(S().background, 0);
+}
+
+}  // namespace
+}  // namespace pcv::vostsock::testing
+
+namespace pcv::vostsock::testing {
+namespace {
+
+TEST_F(CoreTest, Background_TwoStartersShareOneTask) {
+  std::vector<HWND> windows;
+  std::vector<INT> backgrounds;
+  for (const char* name : {"first", "second"}) {
+    spawn(name, [&] {
+      VKDATA d = Start();
+      windows.push_back(d.window);
+      backgrounds.push_back(S().background);
+      EXPECT_EQ(d.capabilities, VKCAP_BASE) << "NONET: no network flags";
+      while (windows.size() < 2) Yield();
+      VKCLEANUP();
+    });
+  }
+  run();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0], windows[1]);
+  EXPECT_GT(backgrounds[0], 0);
+  EXPECT_EQ(backgrounds[0], backgrounds[1]);
+  EXPECT_EQ(S().background, 0);
+}
+
+TEST_F(CoreTest, Background_RoutesLookupCompletionToTask) {
+  spawn("app", [&] {
+    VKDATA d = Start();
+    int slot = currentSlot();
+    PostMessage(d.window, WM_VK_HOSTLOOKUP + slot, 0x1234, MAKELONG(64, 0));
+    EXPECT_EQ(VKCHECKMESSAGE(1), 1) << "woken by the background task";
+    EXPECT_EQ(S().tasks[slot].lookupDone, 0x1234);
+    EXPECT_EQ(S().tasks[slot].lookupInfo, 64u);
+    EXPECT_EQ(SendMessage(d.window, WM_VK_SELECT + 3, 0, 0), 1);
+    VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(CoreTest, Background_MissingProgramFailsStartup) {
+  std::filesystem::remove(hostPath("C:\\WINDOWS\\VKMAIN.EXE"));
+  spawn("app", [&] {
+    ASSERT_GE(LoadLibrary("VOSTSOCK.DLL"), 32);
+    VKDATA d{};
+    EXPECT_EQ(VKSTARTUP(2, "NONET", nullptr, &d), 0);
+    EXPECT_EQ(VKGETERRNO(), VKE_NOTREGISTERED);
+  });
+  run();
+  auto& log = pcv::user::MessageBoxLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back().text, "Failed to initialize Vostsock system");
+  EXPECT_EQ(log.back().caption, "PC-Vosta Fatal Error");
 }
 
 }  // namespace

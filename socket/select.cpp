@@ -7,7 +7,8 @@
 #include "platform/kernel/kernel.h"
 
 #include "socket/state.h"
-#include "socket/user_glue.h"
+#include "platform/user/atoms.h"
+#include "platform/user/user.h"
 
 namespace pcv::vostsock {
 
@@ -19,7 +20,7 @@ constexpr DWORD kBurst = 500;
 
 // Posts a null message to the own task and runs the pump once.
 int PumpOnce() {
-  usr::PostAppMessage(GetCurrentTask(), usr::WM_NULL, 0, 0);
+  PostAppMessage(GetCurrentTask(), WM_NULL, 0, 0);
   return pumpMessages(currentSlot());
 }
 

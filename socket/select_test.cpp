@@ -3,7 +3,8 @@
 #include <string>
 
 #include "socket/testing/vostsock_fixture.h"
-#include "socket/user_glue.h"
+#include "platform/user/atoms.h"
+#include "platform/user/user.h"
 
 namespace pcv::vostsock::testing {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(SelectTest, Pseudo_BlockingCallsWaitUntilInterrupted) {
     NonBlocking(p, false);
     pc().clock().after(3000, [this] {
       for (auto& t : pc().scheduler().tasks()) {
-        if (t->name == "app") usr::PostAppMessage(t->handle, WM_VK_INTERRUPT, 0, 0);
+        if (t->name == "app") PostAppMessage(t->handle, WM_VK_INTERRUPT, 0, 0);
       }
     });
     EXPECT_EQ(VKSEND(p, "x", 1, 0), -1);
