@@ -62,6 +62,7 @@ TEST_F(ClientTest, Recv_StopsAtTheShortChunk) {
 }
 
 TEST_F(ClientTest, Readv_FullElementDoesNotWaitForDataNotSent) {
+  bool done = false;
   spawn("server", [&] {
     Begin();
     int l = Listen("vec");
@@ -72,6 +73,7 @@ TEST_F(ClientTest, Readv_FullElementDoesNotWaitForDataNotSent) {
     EXPECT_EQ(readv(n, v, 2), 4);
     EXPECT_EQ(std::string(a, 4), "ping");
     EXPECT_EQ(write(n, "pong", 4), 4);
+    while (!done) Yield();
     vostsockstop();
   });
   spawn("client", [&] {
@@ -87,6 +89,7 @@ TEST_F(ClientTest, Readv_FullElementDoesNotWaitForDataNotSent) {
     DWORD on = 1;
     ioctl(c, static_cast<long>(vk::VKFIONBIO), &on);
     EXPECT_EQ(writev(c, w, 2), 1024);
+    done = true;
     vostsockstop();
   });
   run();
