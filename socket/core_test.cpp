@@ -281,3 +281,45 @@ TEST_F(CoreTest, Background_MissingProgramFailsStartup) {
 
 }  // namespace
 }  // namespace pcv::vostsock::testing
+
+namespace pcv::vostsock::testing {
+namespace {
+
+TEST_F(CoreTest, Network_TypesWithoutANetworkStartQuietly) {
+  struct Case {
+    const char* ini;       // VOSTA.INI text; nullptr: no file
+    const char* warning;   // the box expected, or nullptr
+  } cases[] = {
+      {nullptr, nullptr},
+      {"[NVRAM]\nnet-network-software-type=NONET\n", nullptr},
+      {"[NVRAM]\nnet-network-software-type=nonet\n", nullptr},
+      {"[NVRAM]\nnet-network-software-type=FTPPCTCP\n", "Failed to initialize network type \"FTPPCTCP\""},
+      {"[NVRAM]\nnet-network-software-type=winsock\n", "Failed to initialize network type \"winsock\""},
+  };
+  for (auto c : cases) {
+    pcv::user::ClearMessageBoxScript();
+    std::filesystem::remove(hostPath("C:\\WINDOWS\\VOSTA.INI"));
+    if (c.ini) writeFile("C:\\WINDOWS\\VOSTA.INI", c.ini);
+    size_t boxes = pcv::user::MessageBoxLog().size();
+    spawn("app", [&] {
+      VKDATA d = Start();
+      EXPECT_EQ(d.capabilities, VKCAP_BASE) << (c.ini ? c.ini : "(none)");
+      EXPECT_EQ(VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0), -1);
+      EXPECT_EQ(VKGETERRNO(), WSAEAFNOSUPPORT);
+      VKCLEANUP();
+    });
+    run();
+    auto& log = pcv::user::MessageBoxLog();
+    if (!c.warning) {
+      EXPECT_EQ(log.size(), boxes) << c.ini;
+    } else {
+      ASSERT_EQ(log.size(), boxes + 1) << c.ini;
+      EXPECT_EQ(log.back().text, c.warning);
+      EXPECT_EQ(log.back().caption, "PC-Vosta Warning");
+      EXPECT_EQ(log.back().type & 0xF0, MB_ICONEXCLAMATION);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pcv::vostsock::testing
