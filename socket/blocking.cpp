@@ -48,7 +48,7 @@ bool Translated(const TaskEntry& t, MSG& m) {
 
 }  // namespace
 
-int pumpMessages(int slot) {
+int pumpMessages(int slot, bool mayYield) {
   auto& st = S();
   static const TaskEntry kNone{};
   HTASK self = GetCurrentTask();
@@ -56,7 +56,10 @@ int pumpMessages(int slot) {
   bool handled = false;
   int interrupts = 0;
   MSG m;
-  while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+  // A poll's last, empty look is an idle yield: that lets virtual time
+  // pass for a task that polls.
+  const UINT flags = PM_REMOVE | (mayYield ? 0 : PM_NOYIELD);
+  while (PeekMessage(&m, 0, 0, 0, flags)) {
     handled = true;
     const TaskEntry& t = slot >= 0 ? st.tasks[slot] : kNone;
     if (m.message >= WM_VK_SELECT && m.message < WM_VK_SELECT + kMaxSockets) {
@@ -151,7 +154,10 @@ int waitEvent(WaitMode mode, DWORD until) {
   if (slot < 0) return -1;
   WaitScope scope(slot);
   for (;;) {
-    int r = pumpMessages(slot);
+    // A poll lets the other tasks run, as PeekMessage does.  A wait does
+    // not need to: when nothing came it sleeps in WaitMessage, and when
+    // something came the caller looks at its condition first.
+    int r = pumpMessages(slot, mode == WAIT_POLL);
     if (r != 0) return r;
     if (mode == WAIT_POLL) return 0;
     if (mode == WAIT_UNTIL) {

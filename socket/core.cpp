@@ -1,5 +1,7 @@
 // The task table, the socket table and the calls that register a task.
 #include <cstring>
+#include <memory>
+#include <typeindex>
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
@@ -11,7 +13,27 @@
 
 namespace pcv::vostsock {
 
-State& S() { return DllData<State>(VostsockModule()); }
+// Every call reaches the tables many times; finding the DLL's data by
+// module and type each time is most of the cost of a small transfer.  The
+// pointer is kept beside a weak reference to the data itself: the data goes
+// with the DLL's unload or with the PC, and only one PC exists at a time,
+// so data still alive is the running PC's.
+namespace {
+struct StateCache {
+  std::weak_ptr<void> data;
+  State* state = nullptr;
+};
+StateCache cache;
+}  // namespace
+
+State& S() {
+  if (cache.state && !cache.data.expired()) return *cache.state;
+  State& st = DllData<State>(VostsockModule());
+  auto* m = kernel::FindLoadedByDef(VostsockModule());
+  cache.data = m->data[std::type_index(typeid(State))];
+  cache.state = &st;
+  return st;
+}
 
 int findTask(HTASK task) {
   auto& st = S();
@@ -135,9 +157,12 @@ void wakeTask(int slot) {
                       static_cast<LPARAM>(++st.wakeSequence));
 }
 
+// The library's tick copy is precise enough for select's 500 ms rule and
+// costs no clock read per transfer.
 void noteTransfer(int s) {
-  int slot = findTask(S().sockets[s].owner);
-  if (slot >= 0) S().tasks[slot].lastTransfer = tickNow();
+  auto& st = S();
+  int slot = findTask(st.sockets[s].owner);
+  if (slot >= 0) st.tasks[slot].lastTransfer = st.tick;
 }
 
 void resetTables() {

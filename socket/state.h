@@ -146,7 +146,9 @@ class BlockingCall {
   int slot_;
 };
 enum WaitMode { WAIT_POLL = 0, WAIT_UNTIL = 1, WAIT_MESSAGE = 2 };
-int pumpMessages(int slot);
+// Empties the task's queue once; `mayYield` lets its PeekMessage calls
+// yield to the other tasks.
+int pumpMessages(int slot, bool mayYield = true);
 int waitEvent(WaitMode mode, DWORD until);
 void helperTimerTick();
 DWORD tickNow();

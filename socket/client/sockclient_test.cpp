@@ -133,6 +133,7 @@ TEST_F(ClientTest, Send_ErrorAfterPartialTransfer) {
 }
 
 TEST_F(ClientTest, Interrupt_WithoutHookRetriedAndReportedBySelect) {
+  bool selected = false;
   spawn("server", [&] {
     Begin();
     int l = Listen("intr");
@@ -149,12 +150,14 @@ TEST_F(ClientTest, Interrupt_WithoutHookRetriedAndReportedBySelect) {
     EXPECT_EQ(pc().clock().nowMs(), before) << "without waiting";
     TIMEVAL zero{0, 0};
     EXPECT_EQ(select(128, &r, nullptr, nullptr, &zero), 0) << "reported once";
+    selected = true;
     vostsockstop();
   });
   spawn("client", [&] {
     Begin();
     pc().clock().advance(2000);
     int c = Dial("intr");
+    while (!selected) Yield();
     close(c);
     vostsockstop();
   });
