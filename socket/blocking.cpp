@@ -82,6 +82,7 @@ int pumpMessages(int slot, bool mayYield) {
       }
       break;
     } else if (m.message == WM_VK_WAKEUP || m.message == WM_VK_TIMER) {
+      if (slot >= 0 && m.message == WM_VK_WAKEUP) st.tasks[slot].wakeQueued = false;
       continue;
     } else if (m.message == WM_VK_INTERRUPT) {
       ++interrupts;
@@ -153,6 +154,9 @@ int waitEvent(WaitMode mode, DWORD until) {
   int slot = currentSlot();
   if (slot < 0) return -1;
   WaitScope scope(slot);
+  // The application's own message loop may have taken a wake-up that was
+  // queued: from here on every new one is posted.
+  S().tasks[slot].wakeQueued = false;
   for (;;) {
     // A poll lets the other tasks run, as PeekMessage does.  A wait does
     // not need to: when nothing came it sleeps in WaitMessage, and when

@@ -144,17 +144,28 @@ void detachSocket(int s) {
   e.kind = KIND_FREE;
 }
 
-void wakeSocketOwner(int s) {
+namespace {
+
+void PostWakeup(HTASK task, int slot, WPARAM wParam) {
   auto& st = S();
-  PostAppMessage(st.sockets[s].owner, WM_VK_WAKEUP, static_cast<WPARAM>(s),
-                      static_cast<LPARAM>(++st.wakeSequence));
+  if (slot >= 0) {
+    if (st.tasks[slot].wakeQueued) return;
+    st.tasks[slot].wakeQueued = true;
+  }
+  PostAppMessage(task, WM_VK_WAKEUP, wParam, static_cast<LPARAM>(++st.wakeSequence));
+}
+
+}  // namespace
+
+void wakeSocketOwner(int s) {
+  HTASK owner = S().sockets[s].owner;
+  PostWakeup(owner, findTask(owner), static_cast<WPARAM>(s));
 }
 
 void wakeTask(int slot) {
   auto& st = S();
   if (!st.tasks[slot].task) return;
-  PostAppMessage(st.tasks[slot].task, WM_VK_WAKEUP, static_cast<WPARAM>(slot),
-                      static_cast<LPARAM>(++st.wakeSequence));
+  PostWakeup(st.tasks[slot].task, slot, static_cast<WPARAM>(slot));
 }
 
 // The library's tick copy is precise enough for select's 500 ms rule and

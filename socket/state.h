@@ -42,6 +42,9 @@ struct TaskEntry {
   bool quitHeld = false;
   int quitCode = 0;
   WORD callDepth = 0;      // exported calls that may wait, now running
+  // A wake-up for this task is in its queue: one is enough to end a wait,
+  // so no second one is posted until the pump has taken it.
+  bool wakeQueued = false;
 };
 
 struct LocalPart {
