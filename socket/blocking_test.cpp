@@ -15,11 +15,8 @@ TEST_F(BlockingTest, CheckMessage_PollAndWait) {
     EXPECT_EQ(VKCHECKMESSAGE(0), 1);
     EXPECT_EQ(VKCHECKMESSAGE(0), 0);
     // With the flag it sleeps until a message comes.
-    pc().clock().after(1000, [this] {
-      for (auto& t : pc().scheduler().tasks()) {
-        if (t->name == "app") PostAppMessage(t->handle, 0x0400, 0, 0);
-      }
-    });
+    HTASK self = win16::GetCurrentTask();
+    pc().clock().after(1000, [self] { PostAppMessage(self, 0x0400, 0, 0); });
     EXPECT_EQ(VKCHECKMESSAGE(1), 1);
     EXPECT_GE(pc().clock().nowMs(), 1000u);
     VKCLEANUP();
@@ -94,12 +91,8 @@ TEST_F(BlockingTest, Quit_DuringBlockingCallIsKeptForTheApplication) {
     VKCONNECT(c, &a, sizeof a);
     INT n = VKACCEPT(l, nullptr, nullptr);
     PostQuitMessage(3);
-    pc().clock().after(2000, [&] { /* the peer never sends: only the interrupt ends it */ });
-    pc().clock().after(2500, [this] {
-      for (auto& t : pc().scheduler().tasks()) {
-        if (t->name == "app") PostAppMessage(t->handle, WM_VK_INTERRUPT, 0, 0);
-      }
-    });
+    // The peer never sends: only the interrupt ends the receive.
+    InterruptAfter(2500, GetCurrentTask());
     char buf[4];
     EXPECT_EQ(VKRECV(n, buf, 4, 0), -1);
     EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED);

@@ -66,20 +66,30 @@ vk::SOCKADDR_LOCAL Address() {
   return a;
 }
 
+// Registers the calling task and gives it a local socket: the accepted end
+// of a connection through "bench", or the connecting end.
+win16::INT Endpoint(bool server) {
+  win16::LoadLibrary("VOSTSOCK.DLL");
+  vk::VKDATA d{};
+  vk::VKSTARTUP(2, "NONET", nullptr, &d);
+  win16::INT s = vk::VKSOCKET(vk::VKAF_LOCAL, vk::VKSOCK_STREAM, 0);
+  vk::SOCKADDR_LOCAL a = Address();
+  if (!server) {
+    vk::VKCONNECT(s, &a, sizeof a);
+    return s;
+  }
+  vk::VKBIND(s, &a, sizeof a);
+  vk::VKLISTEN(s, 5);
+  return vk::VKACCEPT(s, nullptr, nullptr);
+}
+
 // Streams kTotal bytes in writes of `chunk` bytes from one task to another.
 double PcStream(size_t chunk, bool client) {
   TempPc t;
   Clock::time_point start, end;
   size_t received = 0;
   pcv::kernel::SpawnTask("reader", [&] {
-    win16::LoadLibrary("VOSTSOCK.DLL");
-    vk::VKDATA d{};
-    vk::VKSTARTUP(2, "NONET", nullptr, &d);
-    win16::INT l = vk::VKSOCKET(vk::VKAF_LOCAL, vk::VKSOCK_STREAM, 0);
-    vk::SOCKADDR_LOCAL a = Address();
-    vk::VKBIND(l, &a, sizeof a);
-    vk::VKLISTEN(l, 5);
-    win16::INT n = vk::VKACCEPT(l, nullptr, nullptr);
+    win16::INT n = Endpoint(true);
     std::vector<char> buf(16384);
     for (;;) {
       int r = client ? sc::recv(n, buf.data(), 16384, 0) : vk::VKRECV(n, buf.data(), 16384, 0);
@@ -91,12 +101,7 @@ double PcStream(size_t chunk, bool client) {
     return 0;
   });
   pcv::kernel::SpawnTask("writer", [&] {
-    win16::LoadLibrary("VOSTSOCK.DLL");
-    vk::VKDATA d{};
-    vk::VKSTARTUP(2, "NONET", nullptr, &d);
-    win16::INT c = vk::VKSOCKET(vk::VKAF_LOCAL, vk::VKSOCK_STREAM, 0);
-    vk::SOCKADDR_LOCAL a = Address();
-    vk::VKCONNECT(c, &a, sizeof a);
+    win16::INT c = Endpoint(false);
     std::vector<char> data(chunk, 'x');
     start = Clock::now();
     for (size_t sent = 0; sent < kTotal;) {
@@ -161,26 +166,14 @@ double IdleCpuPercent() {
   TempPc t;
   bool ready = false;
   pcv::kernel::SpawnTask("server", [&] {
-    win16::LoadLibrary("VOSTSOCK.DLL");
-    vk::VKDATA d{};
-    vk::VKSTARTUP(2, "NONET", nullptr, &d);
-    win16::INT l = vk::VKSOCKET(vk::VKAF_LOCAL, vk::VKSOCK_STREAM, 0);
-    vk::SOCKADDR_LOCAL a = Address();
-    vk::VKBIND(l, &a, sizeof a);
-    vk::VKLISTEN(l, 5);
-    win16::INT n = vk::VKACCEPT(l, nullptr, nullptr);
+    win16::INT n = Endpoint(true);
     ready = true;
     char c;
     vk::VKRECV(n, &c, 1, 0);
     return 0;
   });
   pcv::kernel::SpawnTask("client", [&] {
-    win16::LoadLibrary("VOSTSOCK.DLL");
-    vk::VKDATA d{};
-    vk::VKSTARTUP(2, "NONET", nullptr, &d);
-    win16::INT c = vk::VKSOCKET(vk::VKAF_LOCAL, vk::VKSOCK_STREAM, 0);
-    vk::SOCKADDR_LOCAL a = Address();
-    vk::VKCONNECT(c, &a, sizeof a);
+    win16::INT c = Endpoint(false);
     char x;
     vk::VKRECV(c, &x, 1, 0);
     return 0;

@@ -144,11 +144,7 @@ TEST_F(SelectTest, Pseudo_BlockingCallsWaitUntilInterrupted) {
     EXPECT_EQ(VKRECV(p, buf, 4, 0), -1);
     EXPECT_EQ(VKGETERRNO(), WSAEWOULDBLOCK);
     NonBlocking(p, false);
-    pc().clock().after(3000, [this] {
-      for (auto& t : pc().scheduler().tasks()) {
-        if (t->name == "app") PostAppMessage(t->handle, WM_VK_INTERRUPT, 0, 0);
-      }
-    });
+    InterruptAfter(3000, GetCurrentTask());
     EXPECT_EQ(VKSEND(p, "x", 1, 0), -1);
     EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED);
     EXPECT_GE(pc().clock().nowMs(), 3000u);

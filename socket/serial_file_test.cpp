@@ -141,8 +141,7 @@ TEST_F(SerialTest, Serial_ReceiveWaitsForBytesOrInterrupt) {
     EXPECT_EQ(VKGETERRNO(), WSAEWOULDBLOCK);
     on = 0;
     VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
-    HTASK self = GetCurrentTask();
-    pc().clock().after(300, [self] { PostAppMessage(self, WM_VK_INTERRUPT, 0, 0); });
+    InterruptAfter(300, GetCurrentTask());
     EXPECT_EQ(VKRECV(s, &c, 1, 0), -1);
     EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED);
     VKCLEANUP();

@@ -253,15 +253,19 @@ int sendto(int s, const char* buffer, int length, int flags, const void* address
   });
 }
 
-int readv(int s, const IOVEC* vector, int count) {
-  auto p = VK(VKRECV);
-  if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return -1;
+namespace {
+
+// readv and writev: each element in chunks of at most 16384 bytes; the end
+// of data or a short chunk returns the total at once.  A receive goes on
+// after a full chunk only when more bytes already wait.
+template <class Call>
+int VectorLoop(int s, const IOVEC* vector, int count, bool receive, Call call) {
   int total = 0;
   for (int i = 0; i < count; ++i) {
     int done = 0;
     while (done < vector[i].length) {
       int c = std::min(vector[i].length - done, kChunk);
-      int r = p(s, vector[i].base + done, static_cast<win16::INT>(c), 0);
+      int r = call(vector[i].base + done, c);
       if (r == 0) return total;
       if (r < 0) {
         int e = vostsockerrno(0);
@@ -273,34 +277,28 @@ int readv(int s, const IOVEC* vector, int count) {
       total += r;
       if (r < c) return total;
       bool more = done < vector[i].length || i + 1 < count;
-      if (more && !MoreWaiting(s)) return total;
+      if (receive && more && !MoreWaiting(s)) return total;
     }
   }
   return total;
 }
 
+}  // namespace
+
+int readv(int s, const IOVEC* vector, int count) {
+  auto p = VK(VKRECV);
+  if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return -1;
+  return VectorLoop(s, vector, count, true, [&](char* at, int c) {
+    return static_cast<int>(p(s, at, static_cast<win16::INT>(c), 0));
+  });
+}
+
 int writev(int s, const IOVEC* vector, int count) {
   auto p = VK(VKSEND);
   if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return -1;
-  int total = 0;
-  for (int i = 0; i < count; ++i) {
-    int done = 0;
-    while (done < vector[i].length) {
-      int c = std::min(vector[i].length - done, kChunk);
-      int r = p(s, vector[i].base + done, static_cast<win16::INT>(c), 0);
-      if (r == 0) return total;
-      if (r < 0) {
-        int e = vostsockerrno(0);
-        Me().err = e;
-        if (e == 0 || e == kEINTR) continue;
-        return total > 0 ? total : -1;
-      }
-      done += r;
-      total += r;
-      if (r < c) return total;
-    }
-  }
-  return total;
+  return VectorLoop(s, vector, count, false, [&](const char* at, int c) {
+    return static_cast<int>(p(s, at, static_cast<win16::INT>(c), 0));
+  });
 }
 
 int select(int count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exceptSet,

@@ -37,10 +37,6 @@ class ClientTest : public vk::testing::VostsockTest {
     EXPECT_EQ(connect(s, &a, sizeof a), 0) << sockerrno();
     return s;
   }
-  // Posts the interrupt message to a task after `ms` of virtual time.
-  void InterruptAfter(uint64_t ms, HTASK task) {
-    pc().clock().after(ms, [task] { PostAppMessage(task, vk::WM_VK_INTERRUPT, 0, 0); });
-  }
 };
 
 int16_t Retry() { return 1; }

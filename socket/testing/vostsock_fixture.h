@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/user.h"
 #include "socket/state.h"
 #include "testsupport/pc_fixture.h"
 
@@ -47,6 +48,11 @@ class VostsockTest : public pcv::testing::PcFixture {
     SOCKADDR_LOCAL a = Address(name);
     EXPECT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     return s;
+  }
+
+  // Posts the interrupt message to a task after `ms` of virtual time.
+  void InterruptAfter(uint64_t ms, HTASK task) {
+    pc().clock().after(ms, [task] { win16::PostAppMessage(task, WM_VK_INTERRUPT, 0, 0); });
   }
 
   static void NonBlocking(INT s, bool on = true) {
