@@ -72,45 +72,65 @@ bool MoreWaiting(int s) {
   return n > 0 && r.has(s);
 }
 
+// Which error still lets a loop return the bytes it moved before it.
 enum class Partial { AnyError, OnlyWouldBlock };
 
-// The receive loop of recv, read and recvfrom.
-template <class Call>
-int ReceiveLoop(int s, char* buffer, int length, Partial partial, Call call) {
+// A chunk failed: maps the error into errno.  True to try the chunk again
+// (an interrupt absorbed); otherwise `*result` is what the loop returns.
+bool Retry(int total, Partial partial, int* result) {
+  int e = vostsockerrno(0);
+  Me().err = e;
+  if (e == 0 || e == kEINTR) return true;
+  bool keep = partial == Partial::AnyError || e == vk::WSAEWOULDBLOCK;
+  *result = keep && total > 0 ? total : -1;
+  return false;
+}
+
+// The loop of recv, read, recvfrom (receive) and of send, write, sendto:
+// chunks of at most 16384 bytes.  A receive returns after a short chunk, or
+// after a full one when nothing more waits; a send goes on to the end.
+template <class Buffer, class Call>
+int ChunkLoop(int s, Buffer buffer, int length, bool receive, Partial partial, Call call) {
   int total = 0;
   while (length > 0) {
     int c = std::min(length, kChunk);
     int r = call(buffer + total, c);
     if (r == 0) return total;
     if (r < 0) {
-      int e = vostsockerrno(0);
-      Me().err = e;
-      if (e == 0 || e == kEINTR) continue;
-      bool keep = partial == Partial::AnyError || e == vk::WSAEWOULDBLOCK;
-      return keep && total > 0 ? total : -1;
+      int result;
+      if (Retry(total, partial, &result)) continue;
+      return result;
     }
     total += r;
     length -= r;
-    if (r < c || (length > 0 && !MoreWaiting(s))) return total;
+    if (receive && (r < c || (length > 0 && !MoreWaiting(s)))) return total;
   }
   return total;
 }
 
+// readv and writev: each element in chunks of at most 16384 bytes; the end
+// of data or a short chunk returns the total at once.  A receive goes on
+// after a full chunk only when more bytes already wait.
 template <class Call>
-int SendLoop(const char* buffer, int length, Call call) {
+int VectorLoop(int s, const IOVEC* vector, int count, bool receive, Call call) {
   int total = 0;
-  while (length > 0) {
-    int c = std::min(length, kChunk);
-    int r = call(buffer + total, c);
-    if (r == 0) return total;
-    if (r < 0) {
-      int e = vostsockerrno(0);
-      Me().err = e;
-      if (e == 0 || e == kEINTR) continue;
-      return e == vk::WSAEWOULDBLOCK && total > 0 ? total : -1;
+  for (int i = 0; i < count; ++i) {
+    int done = 0;
+    while (done < vector[i].length) {
+      int c = std::min(vector[i].length - done, kChunk);
+      int r = call(vector[i].base + done, c);
+      if (r == 0) return total;
+      if (r < 0) {
+        int result;
+        if (Retry(total, Partial::AnyError, &result)) continue;
+        return result;
+      }
+      done += r;
+      total += r;
+      if (r < c) return total;
+      bool more = done < vector[i].length || i + 1 < count;
+      if (receive && more && !MoreWaiting(s)) return total;
     }
-    total += r;
-    length -= r;
   }
   return total;
 }
@@ -220,7 +240,7 @@ int open(const char* path, int flags, int mode) { return vostsockopen(path, flag
 int recv(int s, char* buffer, int length, int flags) {
   auto p = VK(VKRECV);
   if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return -1;
-  return ReceiveLoop(s, buffer, length, Partial::AnyError, [&](char* at, int c) {
+  return ChunkLoop(s, buffer, length, true, Partial::AnyError, [&](char* at, int c) {
     return static_cast<int>(p(s, at, static_cast<win16::INT>(c), flags));
   });
 }
@@ -230,7 +250,7 @@ int read(int s, char* buffer, int length) { return recv(s, buffer, length, 0); }
 int recvfrom(int s, char* buffer, int length, int flags, void* address, int16_t* addressLength) {
   auto p = VK(VKRECVFROM);
   if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return -1;
-  return ReceiveLoop(s, buffer, length, Partial::OnlyWouldBlock, [&](char* at, int c) {
+  return ChunkLoop(s, buffer, length, true, Partial::OnlyWouldBlock, [&](char* at, int c) {
     return static_cast<int>(p(s, at, static_cast<win16::INT>(c), flags, address, addressLength));
   });
 }
@@ -238,7 +258,7 @@ int recvfrom(int s, char* buffer, int length, int flags, void* address, int16_t*
 int send(int s, const char* buffer, int length, int flags) {
   auto p = VK(VKSEND);
   if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return -1;
-  return SendLoop(buffer, length, [&](const char* at, int c) {
+  return ChunkLoop(s, buffer, length, false, Partial::OnlyWouldBlock, [&](const char* at, int c) {
     return static_cast<int>(p(s, at, static_cast<win16::INT>(c), flags));
   });
 }
@@ -248,42 +268,10 @@ int write(int s, const char* buffer, int length) { return send(s, buffer, length
 int sendto(int s, const char* buffer, int length, int flags, const void* address, int addressLength) {
   auto p = VK(VKSENDTO);
   if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return -1;
-  return SendLoop(buffer, length, [&](const char* at, int c) {
+  return ChunkLoop(s, buffer, length, false, Partial::OnlyWouldBlock, [&](const char* at, int c) {
     return static_cast<int>(p(s, at, static_cast<win16::INT>(c), flags, address, addressLength));
   });
 }
-
-namespace {
-
-// readv and writev: each element in chunks of at most 16384 bytes; the end
-// of data or a short chunk returns the total at once.  A receive goes on
-// after a full chunk only when more bytes already wait.
-template <class Call>
-int VectorLoop(int s, const IOVEC* vector, int count, bool receive, Call call) {
-  int total = 0;
-  for (int i = 0; i < count; ++i) {
-    int done = 0;
-    while (done < vector[i].length) {
-      int c = std::min(vector[i].length - done, kChunk);
-      int r = call(vector[i].base + done, c);
-      if (r == 0) return total;
-      if (r < 0) {
-        int e = vostsockerrno(0);
-        Me().err = e;
-        if (e == 0 || e == kEINTR) continue;
-        return total > 0 ? total : -1;
-      }
-      done += r;
-      total += r;
-      if (r < c) return total;
-      bool more = done < vector[i].length || i + 1 < count;
-      if (receive && more && !MoreWaiting(s)) return total;
-    }
-  }
-  return total;
-}
-
-}  // namespace
 
 int readv(int s, const IOVEC* vector, int count) {
   auto p = VK(VKRECV);
