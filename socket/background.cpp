@@ -13,7 +13,6 @@
 #include "platform/pc/pc.h"
 #include "socket/settings.h"
 #include "socket/state.h"
-#include "platform/user/atoms.h"
 #include "platform/user/user.h"
 
 namespace pcv::vostsock {

@@ -2,7 +2,6 @@
 // list that the background task's 55 ms timer serves.
 #include "platform/kernel/kernel.h"
 #include "socket/state.h"
-#include "platform/user/atoms.h"
 #include "platform/user/user.h"
 
 namespace pcv::vostsock {

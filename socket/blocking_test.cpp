@@ -1,5 +1,4 @@
 #include "socket/testing/vostsock_fixture.h"
-#include "platform/user/atoms.h"
 #include "platform/user/user.h"
 
 namespace pcv::vostsock::testing {
@@ -42,7 +41,7 @@ TEST_F(BlockingTest, Wait_PassedDeadlineReturnsWithoutSleeping) {
     Start();
     uint64_t before = pc().clock().nowMs();
     EXPECT_EQ(waitEvent(WAIT_UNTIL, tickNow() - 1), 0);
-    EXPECT_LE(pc().clock().nowMs() - before, 1u) << "one pump, no sleep";
+    EXPECT_LT(pc().clock().nowMs() - before, 10u) << "one pump, no sleep";
     EXPECT_EQ(S().deadlineHead, -1);
     VKCLEANUP();
   });

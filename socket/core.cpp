@@ -8,7 +8,6 @@
 #include "platform/kernel/scheduler.h"
 #include "platform/pc/pc.h"
 #include "socket/state.h"
-#include "platform/user/atoms.h"
 #include "platform/user/user.h"
 
 namespace pcv::vostsock {

@@ -7,7 +7,6 @@
 #include "platform/kernel/kernel.h"
 
 #include "socket/state.h"
-#include "platform/user/atoms.h"
 #include "platform/user/user.h"
 
 namespace pcv::vostsock {

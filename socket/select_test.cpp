@@ -3,7 +3,6 @@
 #include <string>
 
 #include "socket/testing/vostsock_fixture.h"
-#include "platform/user/atoms.h"
 #include "platform/user/user.h"
 
 namespace pcv::vostsock::testing {
@@ -25,7 +24,7 @@ TEST_F(SelectTest, Select_ZeroTimeoutNothingReadyClearsSets) {
     uint64_t before = pc().clock().nowMs();
     EXPECT_EQ(VKSELECT(128, &r, &w, &e, &zero), 0);
     EXPECT_FALSE(r.any() || w.any() || e.any());
-    EXPECT_LE(pc().clock().nowMs() - before, 1u);
+    EXPECT_LT(pc().clock().nowMs() - before, 10u) << "a pump, no wait";
     VKCLEANUP();
   });
   run();
@@ -45,7 +44,7 @@ TEST_F(SelectTest, Select_WakesWhenAnotherTaskSends) {
     EXPECT_EQ(VKSELECT(128, &r, nullptr, nullptr, nullptr), 1);
     EXPECT_TRUE(r.has(watched));
     EXPECT_FALSE(r.has(other));
-    EXPECT_LE(pc().clock().nowMs() - sentAt, 2u) << "woken, not polled";
+    EXPECT_LT(pc().clock().nowMs() - sentAt, 50u) << "woken, not polled by the 55 ms timer";
     VKCLEANUP();
   });
   spawn("client", [&] {

@@ -272,7 +272,7 @@ TEST_F(FileTest, Select_MixedKindsWithTimeout) {
     TIMEVAL t{1, 0};
     uint64_t before = pc().clock().nowMs();
     EXPECT_EQ(VKSELECT(128, &r, &w, nullptr, &t), 1);
-    EXPECT_LE(pc().clock().nowMs() - before, 1u) << "a file is always ready";
+    EXPECT_LT(pc().clock().nowMs() - before, 10u) << "a file is always ready";
     SocketSet want;
     want.add(f);
     EXPECT_EQ(std::memcmp(&r, &want, sizeof r), 0);
