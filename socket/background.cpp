@@ -136,6 +136,10 @@ void Shutdown() {
 bool startBackground() {
   auto& st = S();
   while (st.starting) PumpOwn();
+  // A background task told to stop (by a task that ended) is let go first:
+  // it would take its window and timer with it.
+  while (st.stopping && st.background > 0 && IsTask(static_cast<HTASK>(st.background))) Yield();
+  st.stopping = false;
   if (st.background > 0 && IsTask(static_cast<HTASK>(st.background))) return true;
   st.starting = true;
   char path[160] = {};
@@ -161,7 +165,7 @@ bool startBackground() {
   return true;
 }
 
-void stopBackground() {
+void stopBackground(bool waitForEnd) {
   auto& st = S();
   if (st.background <= 0) return;
   HTASK bg = static_cast<HTASK>(st.background);
@@ -172,9 +176,8 @@ void stopBackground() {
     }
     Yield();
   }
-  // A task that ends (this runs at its exit too) cannot wait for it.
-  Task* self = Pc::current().currentTask();
-  if (!self || self->state == TaskState::Dead) return;
+  st.stopping = true;
+  if (!waitForEnd) return;
   while (st.background != 0 && IsTask(bg)) Yield();
 }
 
@@ -195,6 +198,7 @@ INT VKMAIN(WORD) {
       if (m.message == WM_QUIT) {
         Shutdown();
         st.background = 0;
+        st.stopping = false;
         return 0;
       }
       if (m.message == WM_TIMER) {

@@ -226,7 +226,7 @@ void InstallExitHook() {
     int slot = findTask(t.handle);
     if (slot < 0) return;
     ReleaseTask(slot, t.handle);
-    if (st.taskCount == 0) stopBackground();
+    if (st.taskCount == 0) stopBackground(false);
   });
 }
 

@@ -323,3 +323,34 @@ TEST_F(CoreTest, Network_TypesWithoutANetworkStartQuietly) {
 
 }  // namespace
 }  // namespace pcv::vostsock::testing
+
+namespace pcv::vostsock::testing {
+namespace {
+
+TEST_F(CoreTest, Background_RestartsAfterLastUserEndedWithoutCleanup) {
+  bool registered = false;
+  spawn("careless", [&] {
+    Start();
+    registered = true;
+  });
+  spawn("next", [&] {
+    // Registers just after the first task ended and told the background
+    // task to stop.
+    ASSERT_GE(LoadLibrary("VOSTSOCK.DLL"), 32);
+    while (!registered || S().taskCount > 0) Yield();
+    EXPECT_TRUE(S().stopping);
+    VKDATA d = Start();
+    EXPECT_NE(d.window, 0);
+    EXPECT_GT(S().background, 0);
+    EXPECT_TRUE(IsTask(static_cast<HTASK>(S().background)));
+    // The library still serves this task: a wait ends by the 55 ms timer.
+    DWORD until = tickNow() + 200;
+    while (static_cast<LONG>(until - tickNow()) > 0) waitEvent(WAIT_UNTIL, until);
+    VKCLEANUP();
+  });
+  run();
+  EXPECT_EQ(S().background, 0);
+}
+
+}  // namespace
+}  // namespace pcv::vostsock::testing

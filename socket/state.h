@@ -106,6 +106,7 @@ struct State {
   // The background task.
   INT background = 0;      // task handle, -1 while reporting a failed start
   bool starting = false;
+  bool stopping = false;   // WM_QUIT posted, not yet shut down
   HWND window = 0;
   UINT timer = 0;
   ATOM dialogAtom = 0;
@@ -183,7 +184,9 @@ INT fileClose(int s);
 
 // Background task (background.cpp).
 bool startBackground();
-void stopBackground();
+// Posts WM_QUIT to the background task and, unless the caller is a task
+// that is ending, waits until it has shut down.
+void stopBackground(bool waitForEnd = true);
 
 }  // namespace pcv::vostsock
 
