@@ -63,6 +63,20 @@ TEST_F(CoreTest, Startup_FlagsZeroFirstCallOnlyFillsInfo) {
   run();
 }
 
+class OldDpmiTest : public VostsockTest {
+ protected:
+  void configure(PcConfig& c) override { c.settings["DPMI.Unsupported"] = "0604"; }
+};
+
+TEST_F(OldDpmiTest, Startup_PageSizeDefaultsWithoutDpmi10) {
+  spawn("probe", [&] {
+    VKDATA d = Start();
+    EXPECT_EQ(d.physicalMemory, pc().config().physicalPages * 4096u);
+    VKCLEANUP();
+  });
+  run();
+}
+
 TEST_F(CoreTest, Startup_SecondCallAddsFlagsInSameSlot) {
   spawn("app", [&] {
     Start(2);
