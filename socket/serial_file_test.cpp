@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -21,30 +22,32 @@ constexpr INT kBinRead = crt::kO_RDONLY | crt::kO_BINARY;
 
 class SerialTest : public VostsockTest {
  protected:
+  // COM2 is the far end of a pty pair; the test plays the peer on the
+  // near end.  The far end is opened by the port, not kept open here.
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = ptsname(master_);
+    int far = -1;
+    char name[128];
+    ASSERT_EQ(openpty(&master_, &far, name, nullptr, nullptr), 0);
+    ::close(far);
+    slave_ = name;
     VostsockTest::SetUp();
   }
   void TearDown() override {
     VostsockTest::TearDown();
-    close(master_);
+    ::close(master_);
   }
   void configure(PcConfig& c) override { c.settings["COM2"] = slave_; }
 
+  // What the port sent, waiting up to two seconds for `want` bytes.
   std::string ReadMaster(size_t want) {
-    std::string got;
-    while (got.size() < want) {
-      pollfd p{master_, POLLIN, 0};
-      if (poll(&p, 1, 2000) <= 0) break;
-      char buf[256];
-      ssize_t n = read(master_, buf, sizeof buf);
-      if (n <= 0) break;
-      got.append(buf, static_cast<size_t>(n));
+    std::string got(want, '\0');
+    size_t n = 0;
+    for (pollfd p{master_, POLLIN, 0}; n < want && poll(&p, 1, 2000) > 0;) {
+      ssize_t r = ::read(master_, got.data() + n, want - n);
+      if (r <= 0) break;
+      n += static_cast<size_t>(r);
     }
+    got.resize(n);
     return got;
   }
   void WriteMaster(const std::string& s) { ASSERT_EQ(write(master_, s.data(), s.size()), ssize_t(s.size())); }
