@@ -151,3 +151,76 @@ TEST_F(PumpTest, Pump_TranslatesTaskAcceleratorsForTopLevelWindows) {
 
 }  // namespace
 }  // namespace pcv::vostsock::testing
+
+namespace pcv::vostsock::testing {
+namespace {
+
+int cleanupResult = -1;
+LRESULT CleanupProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_USER) cleanupResult = VKCLEANUP();
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(PumpTest, Cleanup_InsideOwnBlockingCallFreesNothing) {
+  spawn("app", [&] {
+    Start();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = &CleanupProc;
+    wc.lpszClassName = "CLEANUPREC";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("CLEANUPREC", "w", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    INT l = Listener("inside");
+    INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    NonBlocking(c);
+    SOCKADDR_LOCAL a = Address("inside");
+    VKCONNECT(c, &a, sizeof a);
+    INT n = VKACCEPT(l, nullptr, nullptr);
+    PostMessage(w, WM_USER, 0, 0);
+    InterruptAfter(500, GetCurrentTask());
+    char buf[4];
+    // The receive's pump runs the window procedure, which asks to clean up.
+    EXPECT_EQ(VKRECV(n, buf, 4, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED);
+    EXPECT_EQ(cleanupResult, 0);
+    EXPECT_EQ(S().sockets[n].kind, KIND_LOCAL) << "the running call's socket stayed";
+    EXPECT_GE(currentSlot(), 0);
+    DestroyWindow(w);
+    VKCLEANUP();
+    EXPECT_EQ(S().sockets[n].kind, KIND_FREE);
+  });
+  run();
+}
+
+TEST_F(PumpTest, Ownership_WakeUpsGoToTheNewOwner) {
+  INT handed = -1;
+  bool taken = false;
+  spawn("creator", [&] {
+    Start();
+    INT l = Listener("owner");
+    INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    NonBlocking(c);
+    SOCKADDR_LOCAL a = Address("owner");
+    VKCONNECT(c, &a, sizeof a);
+    INT n = VKACCEPT(l, nullptr, nullptr);
+    handed = n;
+    while (!taken) Yield();
+    EXPECT_EQ(VKSEND(c, "hi", 2, 0), 2);
+    while (S().taskCount > 1) Yield();
+    VKCLEANUP();
+  });
+  spawn("taker", [&] {
+    Start();
+    while (handed < 0) Yield();
+    DWORD one = 1;
+    ASSERT_EQ(VKIOCTLSOCKET(handed, static_cast<LONG>(VKSIOCSOWNER), &one), 0);
+    taken = true;
+    char buf[4];
+    // Woken by the creator's send although the creator made the socket.
+    EXPECT_EQ(VKRECV(handed, buf, 4, 0), 2);
+    VKCLEANUP();
+  });
+  run();
+}
+
+}  // namespace
+}  // namespace pcv::vostsock::testing
