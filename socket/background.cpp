@@ -109,9 +109,7 @@ bool Initialise() {
   st.dialogAtom = GlobalAddAtom("KTRDialogWindow");
   st.acceleratorAtom = GlobalAddAtom("KTRAcceleratorTable");
   if (!st.dialogAtom || !st.acceleratorAtom) return false;
-  // FIXME: offset 508 (the GDI heap that holds bitmaps) stays 0 until GDI
-  // keeps its objects in a local heap of its own.
-  st.vkdata.gdiHeap = 0;
+  st.vkdata.gdiHeap = (st.startFlags & VKOPT_NOGDIWALK) ? 0 : FindGdiBitmapHeap();
   st.vkdata.physicalMemory = PhysicalMemoryBytes();
   st.vkdata.version = GetVersion();
   st.vkdata.capabilities = VKCAP_BASE;

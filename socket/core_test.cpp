@@ -1,6 +1,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/gdi/gdi.h"
+#include "platform/toolhelp/toolhelp.h"
 #include "platform/user/user.h"
 
 #include "socket/testing/vostsock_fixture.h"
@@ -60,6 +62,37 @@ TEST_F(CoreTest, Startup_FlagsZeroFirstCallOnlyFillsInfo) {
     EXPECT_EQ(S().background, 0);
   });
   // run() ends only when no background task is left either.
+  run();
+}
+
+// Offset 508 names GDI's bitmap heap as its segment with the low bits 01,
+// unless the start asked for no walk (0x1000).
+TEST_F(CoreTest, Startup_GdiHeapFoundByWalkUnlessOption1000) {
+  spawn("probe", [&] {
+    ASSERT_GE(win16::LoadLibrary("VOSTSOCK.DLL"), 32);
+    VKDATA d{};
+    ASSERT_EQ(VKSTARTUP(2, "NONET", nullptr, &d), 1);
+    EXPECT_NE(d.gdiHeap, 0);
+    EXPECT_EQ(d.gdiHeap & 3, 1);
+    // The segment really holds GDI's local heap: a new bitmap lives in it.
+    win16::HBITMAP bm = win16::CreateBitmap(1, 1, 1, 8, nullptr);
+    win16::LOCALENTRY le{};
+    le.dwSize = sizeof le;
+    bool inHeap = false;
+    for (BOOL ok = win16::LocalFirst(&le, d.gdiHeap); ok; ok = win16::LocalNext(&le))
+      inHeap |= le.hHandle == bm;
+    EXPECT_TRUE(inHeap);
+    win16::DeleteObject(bm);
+    VKCLEANUP();
+  });
+  run();
+  spawn("nowalk", [&] {
+    ASSERT_GE(win16::LoadLibrary("VOSTSOCK.DLL"), 32);
+    VKDATA d{};
+    ASSERT_EQ(VKSTARTUP(2 | 0x1000, "NONET", nullptr, &d), 1);
+    EXPECT_EQ(d.gdiHeap, 0);
+    VKCLEANUP();
+  });
   run();
 }
 

@@ -184,6 +184,8 @@ INT fileClose(int s);
 
 // Background task (background.cpp).
 bool startBackground();
+// VKDATA offset 508: GDI's bitmap heap segment (low two bits 01), or 0.
+WORD FindGdiBitmapHeap();
 // Posts WM_QUIT to the background task and, unless the caller is a task
 // that is ending, waits until it has shut down.
 void stopBackground(bool waitForEnd = true);
