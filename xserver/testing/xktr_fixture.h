@@ -1,0 +1,59 @@
+// A PC with the socket library and the X server stand-in, and helpers to
+// run the server in a task of its own.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/kernel.h"
+#include "socket/testing/vostsock_fixture.h"
+#include "xserver/xktr.h"
+
+namespace pcv::xktr::testing {
+
+using namespace pcv::vostsock;
+
+class XktrTest : public pcv::vostsock::testing::VostsockTest {
+ protected:
+  void SetUp() override {
+    VostsockTest::SetUp();
+    installModule(XktrModule());
+  }
+
+  void spawnServer(const char* commandLine = "") {
+    spawn("xktr", [commandLine] { EXPECT_EQ(VOSTASTARTUP(commandLine), 0); });
+  }
+
+  // Stops the server the way the user interface does at its exit.
+  static void StopServer() {
+    INT s = -1;
+    for (int i = 0; i < 100 && s < 0; ++i) {
+      s = Connect("wincfg");
+      if (s < 0) Yield();
+    }
+    ASSERT_GE(s, 0);
+    Send(s, "exec-server-state=0\napply\n");
+    // The server closes the session as it stops.
+    char buf[256];
+    while (VKRECV(s, buf, sizeof buf, 0) > 0) {
+    }
+    VKCLOSESOCKET(s);
+  }
+
+  static INT Connect(const char* name) {
+    INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    SOCKADDR_LOCAL a = Address(name);
+    if (VKCONNECT(s, &a, sizeof a) != 0) {
+      VKCLOSESOCKET(s);
+      return -1;
+    }
+    return s;
+  }
+
+  static void Send(INT s, const std::string& bytes) {
+    EXPECT_EQ(VKSEND(s, bytes.data(), static_cast<INT>(bytes.size()), 0),
+              static_cast<INT>(bytes.size()));
+  }
+};
+
+}  // namespace pcv::xktr::testing
