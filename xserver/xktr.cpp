@@ -94,6 +94,8 @@ struct State {
   std::vector<std::unique_ptr<Conn>> conns;
   bool inSelect = false;
   bool interruptPosted = false;
+  // UiNotifications (code, request id) due once the answers are out.
+  std::vector<std::pair<uint8_t, uint8_t>> notes;
 };
 
 State& St() { return Pc::current().state<State>(); }
@@ -310,7 +312,7 @@ void SessionNotifications(const std::string& command) {
     size_t ui = command.find(" -ui ");
     if (ui == std::string::npos) return;
     uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, nullptr, 10));
-    for (uint8_t code : sc.codes) Notify(code, id);
+    for (uint8_t code : sc.codes) St().notes.emplace_back(code, id);
   }
 }
 
@@ -609,6 +611,11 @@ INT RunServer(LPCSTR commandLine) {
       if (rd.has(l.sock)) Accept(l);
     }
     ServeConnections(rd, wr);
+    // The clients a command starts report after its answer is out, as
+    // they would: the peer is not reading "uinotify" while it waits.
+    auto notes = std::move(st.notes);
+    st.notes.clear();
+    for (auto [code, id] : notes) Notify(code, id);
   }
 
   for (auto& c : st.conns) {

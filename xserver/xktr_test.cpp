@@ -1,0 +1,241 @@
+#include "xserver/xktr.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/user/user.h"
+#include "setup/productini/product_ini.h"
+#include "ui/common/ui_helpers.h"
+#include "ui/config/conflib.h"
+#include "xserver/testing/xktr_fixture.h"
+
+extern char** environ;
+
+namespace pcv::xktr::testing {
+namespace {
+
+std::string ReadAll(INT s) {
+  std::string got;
+  char buf[512];
+  INT n;
+  while ((n = VKRECV(s, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
+  return got;
+}
+
+TEST_F(XktrTest, Startup_WindowNvramAndWriteBack) {
+  writeFile("C:\\WINDOWS\\VOSTA.INI",
+            "[NVRAM]\r\nunit-installation-directory='C:\\PCVOSTA'\r\nwui-default-host=alpha\r\n"
+            "pref-audio-enable=true\r\nwui-terminal-reported=VT100\r\n");
+  spawnServer();
+  spawn("ui", [&] {
+    Start();
+    ASSERT_EQ(ui::OpenConfigService(), 0);
+    EXPECT_NE(FindWindow(kServerClass, nullptr), 0);
+    char* text = nullptr;
+    ASSERT_EQ(ui::GetConfigString("unit-installation-directory", &text), 0);
+    EXPECT_STREQ(text, "C:\\PCVOSTA");
+    std::free(text);
+    ASSERT_EQ(ui::GetConfigString("wui-terminal-reported", &text), 0);
+    EXPECT_STREQ(text, "vt100");
+    std::free(text);
+    int16_t flag = 0;
+    EXPECT_EQ(ui::GetConfigBool("pref-audio-enable", &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_EQ(ui::SetConfigString("wui-default-host", "beta"), 0);
+    EXPECT_EQ(ui::SetConfigString("unit-files-directory-local", "C:\\PCVOSTA\\USER"), 0);
+    EXPECT_EQ(ui::SetConfigInt("exec-real-client-count", 1), 1) << "the server's own figure";
+    EXPECT_EQ(ui::ApplyConfig(), 0);
+    EXPECT_EQ(setup::ReadProductIni("NVRAM", "wui-default-host"), "beta");
+    EXPECT_EQ(setup::ReadProductIni("NVRAM", "unit-files-directory-local"), "C:\\PCVOSTA\\USER");
+    ui::CloseConfigService();
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+  EXPECT_EQ(FindWindow(kServerClass, nullptr), 0);
+  std::string ini = readFile("C:\\WINDOWS\\VOSTA.INI");
+  EXPECT_NE(ini.find("wui-default-host='beta'"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("exec-server-state"), std::string::npos) << "run-time state stays out";
+}
+
+TEST_F(XktrTest, Diag_LogLineReachesTheServerLog) {
+  spawnServer();
+  spawn("ui", [&] {
+    Start();
+    for (int i = 0; i < 50 && !ui::ConnectDiagInput(); ++i) Yield();
+    ui::ReportError(ui::REPORT_LOG, "running");
+    ui::ReportError(ui::REPORT_LOG, "line %d\n", 2);
+    ui::ReportError(ui::REPORT_BOX, "boxed %s", "text");
+    ASSERT_FALSE(user::MessageBoxLog().empty());
+    EXPECT_EQ(user::MessageBoxLog().back().text, "boxed text");
+    EXPECT_EQ(user::MessageBoxLog().back().caption, "PC-Vosta Error");
+    // diagd gives the log back as text lines.
+    INT d = -1;
+    for (int i = 0; i < 50 && d < 0; ++i) {
+      Yield();
+      d = Connect("diagd");
+    }
+    ASSERT_GE(d, 0);
+    std::string got;
+    char buf[512];
+    while (got.find("%UI, line 2\n") == std::string::npos) {
+      INT n = VKRECV(d, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0);
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_NE(got.find("\n%UI, running\n%UI, line 2\n"), std::string::npos) << got;
+    VKCLOSESOCKET(d);
+    ui::CloseDiagInput();
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+  const auto& log = ServerLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "%UI, running"), log.end());
+  EXPECT_EQ(std::count(log.begin(), log.end(), "%UI, line 2"), 1) << "one line feed only";
+}
+
+TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
+  std::string notes;
+  spawnServer();
+  spawn("ui", [&] {
+    Start();
+    INT l = Listener("uinotify");
+    auto exec = [&](const std::string& command) {
+      INT s = -1;
+      for (int i = 0; i < 50 && s < 0; ++i) {
+        Yield();
+        s = Connect("execd");
+      }
+      std::string req = std::string("\0user\0user\0", 11) + command + '\0';
+      Send(s, req);
+      std::string answer = ReadAll(s);
+      VKCLOSESOCKET(s);
+      return answer;
+    };
+    EXPECT_EQ(exec("login -ui 263 xdmhost"), std::string(1, '\0'));
+    for (int i = 0; i < 3; ++i) {
+      INT n = VKACCEPT(l, nullptr, nullptr);
+      notes += ReadAll(n);
+      VKCLOSESOCKET(n);
+    }
+    EXPECT_EQ(exec("term -windows -ctype telnet -host h -ui 4 -title \"h\""), std::string(1, '\0'));
+    INT n = VKACCEPT(l, nullptr, nullptr);
+    notes += ReadAll(n);
+    VKCLOSESOCKET(n);
+    std::string bad = exec("");
+    ASSERT_FALSE(bad.empty());
+    EXPECT_NE(bad[0], 0) << "an empty command is not started";
+    // The one-byte services.
+    EXPECT_EQ(ui::SendToLocalService("select", "\1\2\7", 3), 0);
+    EXPECT_EQ(ui::SendToLocalService("console", "\3", 1), 0);
+    EXPECT_EQ(ui::SendToLocalService("nobody", "\3", 1), 1);
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+  // Login: starting, up, ended, each with the request id's low byte (263).
+  EXPECT_EQ(notes, std::string("\0\7\0\1\7\0\2\7\0\12\4\0", 12));
+  ASSERT_EQ(ExecRequests().size(), 3u);
+  EXPECT_EQ(ExecRequests()[0].user, "user");
+  EXPECT_EQ(ExecRequests()[0].second, "user");
+  EXPECT_EQ(ExecRequests()[0].command, "login -ui 263 xdmhost");
+  EXPECT_EQ(SelectBytes(), (std::vector<uint8_t>{1, 2}));
+  EXPECT_EQ(ConsoleResets(), 1);
+}
+
+TEST_F(XktrTest, Display_RefusedWithoutHostServer) {
+  spawnServer();
+  spawn("client", [&] {
+    Start();
+    for (int i = 0; i < 50 && Connect("wincfg") < 0; ++i) Yield();
+    EXPECT_EQ(Connect("/tmp/.X11-unix/X0"), -1);
+    EXPECT_EQ(VKGETERRNO(), WSAENETUNREACH);
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+}
+
+// An Xvfb on a free display number, listening on its local socket only.
+class HostXServer {
+ public:
+  HostXServer() {
+    for (int n = 90; n < 200; ++n) {
+      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (std::filesystem::exists(lock) || std::filesystem::exists(sock)) continue;
+      std::string disp = ":" + std::to_string(n);
+      const char* argv[] = {"Xvfb", disp.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
+      if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
+      for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      if (std::filesystem::exists(sock)) display_ = disp;
+      return;
+    }
+  }
+  ~HostXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST_F(XktrTest, Display_RelaysARealX11Connection) {
+  HostXServer xvfb;
+  if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+  pc().config().settings["xktr.host-display"] = xvfb.display();
+  spawnServer();
+  std::string reply;
+  spawn("xclient", [&] {
+    Start();
+    INT s = -1;
+    for (int i = 0; i < 50 && s < 0; ++i) {
+      Yield();
+      s = Connect("/tmp/.X11-unix/X0");
+    }
+    ASSERT_GE(s, 0);
+    // Connection set-up: little-endian, protocol 11.0, no authorisation.
+    const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Send(s, std::string(setup, sizeof setup));
+    char buf[4096];
+    size_t want = 8;
+    while (reply.size() < want) {
+      INT n = VKRECV(s, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0);
+      reply.append(buf, static_cast<size_t>(n));
+      if (reply.size() >= 8) {
+        want = 8 + 4 * (static_cast<uint8_t>(reply[6]) | static_cast<uint8_t>(reply[7]) << 8);
+      }
+    }
+    VKCLOSESOCKET(s);
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+  ASSERT_GE(reply.size(), 40u);
+  EXPECT_EQ(reply[0], 1) << "success";
+  EXPECT_EQ(static_cast<uint8_t>(reply[2]) | static_cast<uint8_t>(reply[3]) << 8, 11);
+  uint16_t vendorLength = static_cast<uint8_t>(reply[24]) | static_cast<uint8_t>(reply[25]) << 8;
+  ASSERT_GT(vendorLength, 0);
+  EXPECT_GE(reply.size(), 40u + vendorLength);
+}
+
+}  // namespace
+}  // namespace pcv::xktr::testing
