@@ -96,6 +96,7 @@ struct State {
   bool interruptPosted = false;
   // UiNotifications (code, request id) due once the answers are out.
   std::vector<std::pair<uint8_t, uint8_t>> notes;
+  HFILE logFile = HFILE_ERROR;  // diag-log-file while it names one
 };
 
 State& St() { return Pc::current().state<State>(); }
@@ -103,6 +104,10 @@ State& St() { return Pc::current().state<State>(); }
 void Log(std::string line) {
   auto& st = St();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (st.logFile != HFILE_ERROR) {
+    std::string text = line + "\r\n";
+    _lwrite(st.logFile, text.data(), static_cast<UINT>(text.size()));
+  }
   st.log.push_back(std::move(line));
   if (st.log.size() > kLogMax) {
     size_t drop = st.log.size() - kLogMax;
@@ -235,16 +240,63 @@ std::string Read(const std::string& file) {
   return messages;
 }
 
+void CloseLogFile() {
+  auto& st = St();
+  if (st.logFile != HFILE_ERROR) _lclose(st.logFile);
+  st.logFile = HFILE_ERROR;
+}
+
+// A file named in diag-log-file gets the log so far and every later line,
+// until the key names another file or none.
+void OpenLogFile(const std::string& name) {
+  auto& st = St();
+  CloseLogFile();
+  if (name.empty()) return;
+  HFILE h = _lcreat(name.c_str(), 0);
+  if (h == HFILE_ERROR) {
+    Log("%XKTR-E-LOGFILE, cannot create " + name);
+    return;
+  }
+  for (const std::string& line : st.log) {
+    std::string text = line + "\r\n";
+    _lwrite(h, text.data(), static_cast<UINT>(text.size()));
+  }
+  st.logFile = h;
+}
+
+// Effects of applied keys, by name.
+struct ApplyEffect {
+  const char* key;
+  void (*run)(const Value& v);
+};
+const ApplyEffect kApplyEffects[] = {
+    {"exec-server-state",
+     [](const Value& v) {
+       if (v.text == "0") {
+         Log("%XKTR-I-STOP, server stopping");
+         St().running = false;
+       }
+     }},
+    {"diag-log-file", [](const Value& v) { OpenLogFile(v.text.value_or("")); }},
+};
+
 void Apply() {
   auto& st = St();
   auto changed = st.db.apply();
   WriteNvram(changed);
   for (const KeyDef* k : changed) {
-    if (std::string_view(k->name) == "exec-server-state" && st.db.running(*k).text == "0") {
-      Log("%XKTR-I-STOP, server stopping");
-      st.running = false;
+    for (const ApplyEffect& e : kApplyEffects) {
+      if (std::string_view(k->name) == e.key) e.run(st.db.running(*k));
     }
   }
+}
+
+// exec-real-client-count follows the X clients connected.
+void CountClients() {
+  auto& st = St();
+  long n = std::count_if(st.conns.begin(), st.conns.end(),
+                         [](const auto& c) { return c->kind == Service::Display && c->sock >= 0; });
+  st.db.load(*FindKey("exec-real-client-count"), Value{true, std::to_string(n), {}});
 }
 
 // Handles one request line; false when the session ends (quit).
@@ -439,6 +491,7 @@ void Accept(const Listener& l) {
     Watch(*c, true);
   }
   st.conns.push_back(std::move(c));
+  if (l.kind == Service::Display) CountClients();
 }
 
 void Reset() {
@@ -538,9 +591,14 @@ void ServeConnections(const SocketSet& rd, const SocketSet& wr) {
     if (open && (wr.has(c.sock) || !c.out.empty())) Flush(c);
     if (!open || (c.closeAfterSend && c.out.empty())) Close(c);
   }
+  // A reset ends connections the loop had already passed.
+  for (auto& c : st.conns) {
+    if (c->sock >= 0 && c->closeAfterSend && c->out.empty()) Close(*c);
+  }
   st.conns.erase(std::remove_if(st.conns.begin(), st.conns.end(),
                                 [](const auto& c) { return c->sock < 0; }),
                  st.conns.end());
+  CountClients();
 }
 
 LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -626,6 +684,7 @@ INT RunServer(LPCSTR commandLine) {
   for (const Listener& l : st.listeners) VKCLOSESOCKET(l.sock);
   st.listeners.clear();
   st.running = false;
+  CloseLogFile();
   DestroyWindow(st.window);
   st.window = 0;
   UnregisterClass(kServerClass, 0);

@@ -94,6 +94,14 @@ TEST_F(XktrTest, Diag_LogLineReachesTheServerLog) {
     }
     EXPECT_NE(got.find("\n%UI, running\n%UI, line 2\n"), std::string::npos) << got;
     VKCLOSESOCKET(d);
+    // Saving the log: the server writes it to the file diag-log-file names.
+    ASSERT_EQ(ui::OpenConfigService(), 0);
+    EXPECT_EQ(ui::SetConfigString("diag-log-file", "C:\\SAVED.LOG"), 0);
+    EXPECT_EQ(ui::ApplyConfig(), 0);
+    EXPECT_EQ(ui::SetConfigString("diag-log-file", ""), 0);
+    EXPECT_EQ(ui::ApplyConfig(), 0);
+    ui::ReportError(ui::REPORT_LOG, "after");
+    ui::CloseConfigService();
     ui::CloseDiagInput();
     StopServer();
     VKCLEANUP();
@@ -102,6 +110,9 @@ TEST_F(XktrTest, Diag_LogLineReachesTheServerLog) {
   const auto& log = ServerLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "%UI, running"), log.end());
   EXPECT_EQ(std::count(log.begin(), log.end(), "%UI, line 2"), 1) << "one line feed only";
+  std::string saved = readFile("C:\\SAVED.LOG");
+  EXPECT_NE(saved.find("%UI, running\r\n%UI, line 2\r\n"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("after"), std::string::npos) << "the file is let go";
 }
 
 TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
@@ -224,7 +235,17 @@ TEST_F(XktrTest, Display_RelaysARealX11Connection) {
         want = 8 + 4 * (static_cast<uint8_t>(reply[6]) | static_cast<uint8_t>(reply[7]) << 8);
       }
     }
+    ASSERT_EQ(ui::OpenConfigService(), 0);
+    int16_t clients = 0;
+    EXPECT_EQ(ui::GetConfigInt("exec-real-client-count", &clients), 0);
+    EXPECT_EQ(clients, 1);
+    // A reset ends every X client.
+    EXPECT_EQ(ui::SendToLocalService("console", "\3", 1), 0);
+    EXPECT_EQ(VKRECV(s, buf, sizeof buf, 0), 0);
     VKCLOSESOCKET(s);
+    EXPECT_EQ(ui::GetConfigInt("exec-real-client-count", &clients), 0);
+    EXPECT_EQ(clients, 0);
+    ui::CloseConfigService();
     StopServer();
     VKCLEANUP();
   });
