@@ -301,9 +301,13 @@ std::string FormatValue(const KeyDef& key, const Value& v) {
 std::string FormatNvram(const KeyDef& key, const Value& v) {
   if ((key.kind == KeyKind::String || key.kind == KeyKind::Choice) && v.text) {
     // Directory values are kept in single quotes as the installer writes
-    // them; a text with a single quote of its own goes in double quotes.
-    if (v.text->find('\'') == std::string::npos) return "'" + *v.text + "'";
-    return Quote(*v.text);
+    // them.  The profile calls take a pair of enclosing quotes off before
+    // any reader sees the value, so escapes would stay in it: a text with a
+    // single quote of its own goes bare when that reads back the same.
+    const std::string& t = *v.text;
+    if (t.find('\'') == std::string::npos) return "'" + t + "'";
+    bool bareSafe = t[0] != '"' && t[0] != '\'' && !Blank(t.front()) && !Blank(t.back());
+    return bareSafe ? t : Quote(t);
   }
   return FormatValue(key, v);
 }
