@@ -9,12 +9,15 @@
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
 #include "platform/user/user.h"
-#include "socket/state.h"
-#include "socket/vostsock.h"
+#include "socket/client/sockclient.h"
 
 namespace pcv::ui {
 
-using namespace pcv::vostsock;
+namespace sc = pcv::sockclient;
+using vostsock::kLocalNameMax;
+using vostsock::SOCKADDR_LOCAL;
+using vostsock::VKAF_LOCAL;
+using vostsock::VKSOCK_STREAM;
 
 namespace {
 
@@ -24,7 +27,6 @@ struct HelperState {
 
 HelperState& St() { return Pc::current().state<HelperState>(); }
 
-constexpr int SM_MOUSEPRESENT = 19;
 // The socket error of a connect to a name nobody listens on: 2 in the
 // older libraries, 10051 in this one.
 constexpr INT kNoSuchService = 2;
@@ -40,21 +42,21 @@ SOCKADDR_LOCAL LocalAddress(const char* name) {
 
 int ConnectDiagInput() {
   auto& st = St();
-  INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 1);
+  int s = sc::socket(VKAF_LOCAL, VKSOCK_STREAM, 1);
   if (s < 0) return 0;
   SOCKADDR_LOCAL a = LocalAddress("diaginput");
-  if (VKCONNECT(s, &a, sizeof a) != 0) {
-    VKCLOSESOCKET(s);
+  if (sc::connect(s, &a, sizeof a) != 0) {
+    sc::close(s);
     return 0;
   }
-  if (st.diagSocket >= 0) VKCLOSESOCKET(st.diagSocket);
+  if (st.diagSocket >= 0) sc::close(st.diagSocket);
   st.diagSocket = s;
   return 1;
 }
 
 void CloseDiagInput() {
   auto& st = St();
-  if (st.diagSocket >= 0) VKCLOSESOCKET(st.diagSocket);
+  if (st.diagSocket >= 0) sc::close(st.diagSocket);
   st.diagSocket = -1;
 }
 
@@ -76,7 +78,7 @@ int ReportError(int destination, const char* format, ...) {
     }
     // A lost channel loses the line, without a word.
     auto& st = St();
-    if (st.diagSocket >= 0) VKSEND(st.diagSocket, line, static_cast<INT>(len), 0);
+    if (st.diagSocket >= 0) sc::write(st.diagSocket, line, static_cast<int>(len));
   } else {
     MessageBox(0, line + kPrefix, kErrorBoxTitle, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
   }
@@ -140,7 +142,8 @@ void CenterWindow(HWND window) {
 }
 
 void CenterWindowAtCursor(HWND window) {
-  if (!GetSystemMetrics(SM_MOUSEPRESENT)) {
+  // Without a mouse the count of its buttons is 0.
+  if (!GetSystemMetrics(SM_CMOUSEBUTTONS)) {
     CenterWindow(window);
     return;
   }
@@ -167,25 +170,25 @@ INT ConnectLocalService(const char* name, int tries) {
   if (!name || std::strlen(name) >= static_cast<size_t>(kLocalNameMax)) return -1;
   SOCKADDR_LOCAL a = LocalAddress(name);
   for (;;) {
-    INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    int s = sc::socket(VKAF_LOCAL, VKSOCK_STREAM, 0);
     if (s < 0) return -1;
-    if (VKCONNECT(s, &a, sizeof a) == 0) {
+    if (sc::connect(s, &a, sizeof a) == 0) {
       DWORD on = 1;
-      if (VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on) != 0) {
-        VKCLOSESOCKET(s);
+      if (sc::ioctl(s, static_cast<long>(vostsock::VKFIONBIO), &on) != 0) {
+        sc::close(s);
         return -1;
       }
-      return s;
+      return static_cast<INT>(s);
     }
-    INT err = VKGETERRNO();
-    VKCLOSESOCKET(s);
+    int err = sc::sockerrno();
+    sc::close(s);
     // The service may not listen yet: this library says so with 10051.
-    if ((err == kNoSuchService || err == WSAENETUNREACH) && tries > 0) {
+    if ((err == kNoSuchService || err == vostsock::WSAENETUNREACH) && tries > 0) {
       Yield();
       --tries;
       continue;
     }
-    setErrno(err);  // the close must not hide why the connect failed
+    sc::sockerrno() = err;  // the close must not hide why the connect failed
     return -1;
   }
 }
@@ -197,8 +200,8 @@ int SendToLocalService(const char* name, const void* bytes, int length) {
     s = ConnectLocalService(name, 2);
   }
   if (s < 0) return 1;
-  INT n = VKSEND(s, static_cast<const char*>(bytes), length, 0);
-  VKCLOSESOCKET(s);
+  int n = sc::write(s, static_cast<const char*>(bytes), length);
+  sc::close(s);
   return n == length ? 0 : 2;
 }
 

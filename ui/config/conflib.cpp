@@ -8,12 +8,14 @@
 
 #include "platform/pc/pc.h"
 #include "platform/user/user.h"
-#include "socket/vostsock.h"
+#include "socket/client/sockclient.h"
 #include "ui/common/ui_helpers.h"
 
 namespace pcv::ui {
 
-using namespace pcv::vostsock;
+namespace sc = pcv::sockclient;
+using vostsock::SocketSet;
+using vostsock::WSAEWOULDBLOCK;
 
 namespace {
 
@@ -56,10 +58,10 @@ char* HeapCopy(const char* p, size_t n) {
 
 // Waits until the socket may be read or written: the TFTP build's socket
 // stays non-blocking, and a would-block is no lost connection.
-bool WaitSocket(INT sock, bool write) {
+bool WaitSocket(int sock, bool write) {
   SocketSet set;
   set.add(sock);
-  INT r = VKSELECT(sock + 1, write ? nullptr : &set, write ? &set : nullptr, nullptr, nullptr);
+  int r = sc::select(sock + 1, write ? nullptr : &set, write ? &set : nullptr, nullptr, nullptr);
   return r > 0;
 }
 
@@ -70,13 +72,13 @@ int ReadByte(ConfigSession* s) {
     s->count = 0;
   }
   while (s->count == 0) {
-    INT n = VKRECV(s->socket, s->buffer, s->size, 0);
+    int n = sc::recv(s->socket, s->buffer, s->size, 0);
     if (n > 0) {
       s->cursor = s->buffer;
       s->count = static_cast<int16_t>(n);
       break;
     }
-    if (n < 0 && VKGETERRNO() == WSAEWOULDBLOCK && WaitSocket(s->socket, false)) continue;
+    if (n < 0 && sc::sockerrno() == WSAEWOULDBLOCK && WaitSocket(s->socket, false)) continue;
     return -1;
   }
   --s->count;
@@ -112,13 +114,13 @@ bool Flush(ConfigSession* s) {
   const char* p = s->buffer;
   int left = s->count;
   while (left > 0) {
-    INT n = VKSEND(s->socket, p, left, 0);
+    int n = sc::send(s->socket, p, left, 0);
     if (n > 0) {
       p += n;
       left -= n;
       continue;
     }
-    if (n < 0 && VKGETERRNO() == WSAEWOULDBLOCK && WaitSocket(s->socket, true)) continue;
+    if (n < 0 && sc::sockerrno() == WSAEWOULDBLOCK && WaitSocket(s->socket, true)) continue;
     return false;
   }
   s->count = 0;
@@ -254,7 +256,7 @@ ConfigSession* Conflib_create(ConfigMessageProc callback, DWORD value) {
 
 void Conflib_destroy(ConfigSession* s) {
   if (!s) return;
-  if (s->socket >= 0) VKCLOSESOCKET(s->socket);
+  if (s->socket >= 0) sc::close(s->socket);
   std::free(s->buffer);
   delete s;
 }
@@ -298,7 +300,7 @@ ConfigSession* Conflib_connect(const char* host, DWORD value, int16_t* status,
   s->socket = static_cast<int16_t>(sock);
   if (!Tftp()) {
     DWORD off = 0;
-    if (VKIOCTLSOCKET(sock, static_cast<LONG>(VKFIONBIO), &off) != 0) return give(CONFIG_NOSERVICE);
+    if (sc::ioctl(sock, static_cast<long>(vostsock::VKFIONBIO), &off) != 0) return give(CONFIG_NOSERVICE);
   }
   char line[kInitialBuffer + 1];
   if (Conflib_readLine(s, line, sizeof line) < 0) return give(CONFIG_LOST);
