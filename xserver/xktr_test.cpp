@@ -1,24 +1,15 @@
 #include "xserver/xktr.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 #include "platform/user/user.h"
 #include "setup/productini/product_ini.h"
+#include "testsupport/xvfb.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
 #include "xserver/testing/xktr_fixture.h"
-
-extern char** environ;
 
 namespace pcv::xktr::testing {
 namespace {
@@ -164,6 +155,45 @@ TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
   EXPECT_EQ(ConsoleResets(), 1);
 }
 
+std::vector<UINT> gUiMessages;
+LRESULT UiWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg >= WM_VSUI_SERVER_READY && msg <= WM_VSUI_SERVER_DONE) gUiMessages.push_back(msg);
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(XktrTest, Messages_BusyReadyAndDoneReachTheUserInterface) {
+  gUiMessages.clear();
+  spawn("ui", [&] {
+    Start();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = UiWndProc;
+    wc.lpszClassName = "KTR_VSuimain";
+    RegisterClass(&wc);
+    HWND w = CreateWindow("KTR_VSuimain", "PC-Vosta", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    spawnServer();
+    auto pump = [] {
+      MSG m;
+      while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    };
+    for (int i = 0; i < 100 && gUiMessages.size() < 2; ++i) {
+      Yield();
+      pump();
+    }
+    EXPECT_EQ(gUiMessages, (std::vector<UINT>{WM_VSUI_SERVER_BUSY, WM_VSUI_SERVER_READY}));
+    INT s = Connect("execd");
+    ASSERT_GE(s, 0);
+    Send(s, std::string("\0\0\0xterm\0", 10));
+    ReadAll(s);
+    VKCLOSESOCKET(s);
+    pump();
+    EXPECT_EQ(gUiMessages.back(), WM_VSUI_SERVER_DONE);
+    StopServer();
+    DestroyWindow(w);
+    VKCLEANUP();
+  });
+  run();
+}
+
 TEST_F(XktrTest, Display_RefusedWithoutHostServer) {
   spawnServer();
   spawn("client", [&] {
@@ -177,39 +207,8 @@ TEST_F(XktrTest, Display_RefusedWithoutHostServer) {
   run();
 }
 
-// An Xvfb on a free display number, listening on its local socket only.
-class HostXServer {
- public:
-  HostXServer() {
-    for (int n = 90; n < 200; ++n) {
-      std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(lock) || std::filesystem::exists(sock)) continue;
-      std::string disp = ":" + std::to_string(n);
-      const char* argv[] = {"Xvfb", disp.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
-      if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return;
-      for (int i = 0; i < 100 && !std::filesystem::exists(sock); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (std::filesystem::exists(sock)) display_ = disp;
-      return;
-    }
-  }
-  ~HostXServer() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
 TEST_F(XktrTest, Display_RelaysARealX11Connection) {
-  HostXServer xvfb;
+  pcv::testing::Xvfb xvfb;
   if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb did not start";
   pc().config().settings["xktr.host-display"] = xvfb.display();
   spawnServer();
