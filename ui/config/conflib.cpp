@@ -577,6 +577,27 @@ int16_t Conflib_quit(ConfigSession* s) {
 
 // --- The user interface's session ---
 
+namespace {
+
+// A getter on the session: -1 without one.
+template <class Call>
+int16_t Get(Call call) {
+  ConfigSession* s = St().session;
+  return s ? call(s) : -1;
+}
+
+// A setter: -1 without a session, and -1 with nothing sent when the build
+// or read-only mode refuses it.
+template <class Call>
+int16_t Set(bool intSetter, Call call) {
+  ConfigSession* s = St().session;
+  if (!s || ReadOnlyRefused(intSetter)) return -1;
+  return call(s);
+}
+
+}  // namespace
+
+
 int16_t ConnectConfigService(const char* service, const char* host, int port) {
   auto& st = St();
   std::string h = host ? host : "localhost";
@@ -627,8 +648,7 @@ int16_t ApplyConfig() {
 }
 
 int16_t CancelConfig() {
-  auto& st = St();
-  return st.session ? Conflib_cancel(st.session) : -1;
+  return Get([](ConfigSession* s) { return Conflib_cancel(s); });
 }
 
 int16_t CloseConfigService() {
@@ -640,86 +660,62 @@ int16_t CloseConfigService() {
 }
 
 int16_t GetConfigBool(const char* key, int16_t* flag) {
-  auto& st = St();
-  return st.session ? Conflib_getBool(st.session, key, flag) : -1;
+  return Get([&](ConfigSession* s) { return Conflib_getBool(s, key, flag); });
 }
 
 int16_t SetConfigBool(const char* key, int flag) {
-  auto& st = St();
-  if (!st.session) return -1;
-  if (ReadOnlyRefused(false)) return -1;
-  return Conflib_setBool(st.session, key, flag);
+  return Set(false, [&](ConfigSession* s) { return Conflib_setBool(s, key, flag); });
 }
 
 int16_t GetConfigInt(const char* key, int16_t* value) {
-  auto& st = St();
-  if (!st.session) return -1;
-  int32_t v = 0;
-  int16_t r = Conflib_getLong(st.session, key, &v);
-  if (r == 0) *value = static_cast<int16_t>(v & 0xFFFF);
-  return r;
+  return Get([&](ConfigSession* s) {
+    int32_t v = 0;
+    int16_t r = Conflib_getLong(s, key, &v);
+    if (r == 0) *value = static_cast<int16_t>(v & 0xFFFF);
+    return r;
+  });
 }
 
 int16_t SetConfigInt(const char* key, int16_t value) {
-  auto& st = St();
-  if (!st.session) return -1;
-  if (ReadOnlyRefused(true)) return -1;
-  return Conflib_setLong(st.session, key, value);
+  return Set(true, [&](ConfigSession* s) { return Conflib_setLong(s, key, value); });
 }
 
 int16_t GetConfigLong(const char* key, int32_t* value) {
-  auto& st = St();
-  return st.session ? Conflib_getLong(st.session, key, value) : -1;
+  return Get([&](ConfigSession* s) { return Conflib_getLong(s, key, value); });
 }
 
 int16_t SetConfigLong(const char* key, int32_t value) {
-  auto& st = St();
-  if (!st.session) return -1;
-  if (ReadOnlyRefused(false)) return -1;
-  return Conflib_setLong(st.session, key, value);
+  return Set(false, [&](ConfigSession* s) { return Conflib_setLong(s, key, value); });
 }
 
 int16_t GetConfigString(const char* key, char** text) {
-  auto& st = St();
-  return st.session ? Conflib_getString(st.session, key, text) : -1;
+  return Get([&](ConfigSession* s) { return Conflib_getString(s, key, text); });
 }
 
 int16_t SetConfigString(const char* key, const char* text) {
-  auto& st = St();
-  if (!st.session) return -1;
-  if (ReadOnlyRefused(false)) return -1;
-  return Conflib_setString(st.session, key, text);
+  return Set(false, [&](ConfigSession* s) { return Conflib_setString(s, key, text); });
 }
 
 int16_t GetConfigText(const char* key, char** text) {
-  auto& st = St();
-  return st.session ? Conflib_getValue(st.session, key, text) : -1;
+  return Get([&](ConfigSession* s) { return Conflib_getValue(s, key, text); });
 }
 
 int16_t SetConfigText(const char* key, const char* text) {
-  auto& st = St();
-  if (!st.session) return -1;
-  if (ReadOnlyRefused(false)) return -1;
-  return Conflib_setValue(st.session, key, text);
+  return Set(false, [&](ConfigSession* s) { return Conflib_setValue(s, key, text); });
 }
 
 int16_t GetConfigTable(const char* key, int16_t* rows, int16_t* columns, char*** cells) {
-  auto& st = St();
-  return st.session ? Conflib_getTable(st.session, key, rows, columns, cells) : -1;
+  return Get([&](ConfigSession* s) { return Conflib_getTable(s, key, rows, columns, cells); });
 }
 
 int16_t SetConfigTable(const char* key, int rows, int columns, char** cells) {
-  auto& st = St();
-  if (!st.session) return -1;
-  if (ReadOnlyRefused(false)) return -1;
-  return Conflib_setTable(st.session, key, rows, columns, cells);
+  return Set(false, [&](ConfigSession* s) { return Conflib_setTable(s, key, rows, columns, cells); });
 }
 
 void FreeConfigTable(char** cells, int rows, int columns) { Conflib_freeTable(cells, rows, columns); }
 
 int16_t WriteConfigNvram() {
-  auto& st = St();
-  return st.session ? Conflib_writeNvram(st.session) : -1;
+  return Get([](ConfigSession* s) { return Conflib_writeNvram(s); });
 }
 
 void SetConfigReadOnly(bool on) { St().readOnly = on; }
