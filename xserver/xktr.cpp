@@ -64,6 +64,7 @@ const SessionCommand kSessionCommands[] = {
 constexpr BYTE kConsoleReset = 3;
 constexpr size_t kLogMax = 2000;
 constexpr size_t kRelayHigh = 64 * 1024;  // host bytes held for a slow client
+constexpr size_t kInputMax = 64 * 1024;   // a request line or command, at most
 
 struct Conn {
   INT sock = -1;
@@ -577,6 +578,11 @@ void ServeConnections(const SocketSet& rd, const SocketSet& wr) {
       INT n = VKRECV(c.sock, buf, sizeof buf, 0);
       if (n > 0) {
         open = Input(c, buf, static_cast<size_t>(n));
+        if (c.in.size() > kInputMax) {
+          // A line that never ends is no request: the peer is let go.
+          Log("%XKTR-W-TOOLONG, request too long; connection closed");
+          open = false;
+        }
       } else if (n == 0 || VKGETERRNO() != WSAEWOULDBLOCK) {
         open = false;
       }

@@ -194,6 +194,32 @@ TEST_F(XktrTest, Messages_BusyReadyAndDoneReachTheUserInterface) {
   run();
 }
 
+TEST_F(XktrTest, Config_EndlessLineIsDroppedAndServiceGoesOn) {
+  spawnServer();
+  spawn("client", [&] {
+    Start();
+    INT s = -1;
+    for (int i = 0; i < 50 && s < 0; ++i) {
+      Yield();
+      s = Connect("wincfg");
+    }
+    ASSERT_GE(s, 0);
+    std::string junk(1000, 'k');
+    // Sends are cut at the peer's buffer; the server lets go past 64 KB.
+    for (size_t sent = 0; sent < 80000;) {
+      INT r = VKSEND(s, junk.data(), static_cast<INT>(junk.size()), 0);
+      if (r <= 0) break;
+      sent += static_cast<size_t>(r);
+    }
+    std::string got = ReadAll(s);
+    EXPECT_EQ(got, std::string(kGreeting) + kPrompt) << "no reply, then the end";
+    VKCLOSESOCKET(s);
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+}
+
 TEST_F(XktrTest, Display_RefusedWithoutHostServer) {
   spawnServer();
   spawn("client", [&] {

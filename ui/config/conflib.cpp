@@ -754,11 +754,12 @@ int LoadConfigTable(ConfigTable* t) {
   char** cells = nullptr;
   if (GetConfigTable(t->key, &rows, &cols, &cells) != 0) return 0;
   if (cols == 0) {
-    // No columns came: an empty table gets the caller's width.
+    // No columns came (no rows, or rows without items): the caller's width,
+    // every cell empty.
     Conflib_freeTable(cells, rows, cols);
-    cells = static_cast<char**>(std::calloc(1, sizeof(char*)));
-    rows = 0;
     cols = t->defaultColumns;
+    cells = static_cast<char**>(std::calloc(static_cast<size_t>(rows * cols + 1), sizeof(char*)));
+    if (!cells) return 0;
   }
   t->cells = cells;
   t->rows = rows;

@@ -247,6 +247,32 @@ TEST_F(ConflibTest, ReadOnly_RefusesAndNoticesOnce) {
   EXPECT_EQ(t.received, "exec-server-state=0\n");
 }
 
+TEST_F(ConflibTest, ConfigTable_WithoutColumnsTakesTheDefaultWidth) {
+  Transcript t;
+  t.replies = {"t = { { } }\n> ", "%CONFIG-E-GONE, no\n> "};
+  spawnFake(t);
+  spawn("ui", [&] {
+    Start();
+    ASSERT_EQ(OpenConfigService(), 0);
+    ConfigTable table{"t", 2};
+    ASSERT_EQ(LoadConfigTable(&table), 1);
+    EXPECT_EQ(table.rows, 1);
+    EXPECT_EQ(table.columns, 2);
+    EXPECT_EQ(GetConfigTableCell(&table, 0, 1), nullptr);
+    ASSERT_EQ(SetConfigTableCell(&table, 0, 1, "v"), 1);
+    EXPECT_EQ(table.changes, 1);
+    // The write-back is refused by the service: the release still lets go.
+    size_t boxes = MessageBoxLog().size();
+    EXPECT_EQ(ReleaseConfigTable(&table), 1);
+    EXPECT_EQ(MessageBoxLog().size(), boxes + 1) << "the service's message, no apply after it";
+    EXPECT_EQ(table.cells, nullptr);
+    CloseConfigService();
+    VKCLEANUP();
+  });
+  run();
+  EXPECT_EQ(t.received, "get t\nt = { { \"nil\" \"v\" }}\n");
+}
+
 TEST_F(ConflibTest, TftpBuild_RefusesEverySetterAndNeverNotices) {
   Transcript t;
   t.replies = {"> "};
