@@ -194,6 +194,33 @@ TEST_F(XktrTest, Messages_BusyReadyAndDoneReachTheUserInterface) {
   run();
 }
 
+TEST_F(XktrTest, Config_DumpAndReadAFile) {
+  writeFile("C:\\IN.CFG", "! a comment\r\nwui-default-host = \"gamma\"\r\nno-such-key = 1\r\n");
+  spawnServer();
+  spawn("ui", [&] {
+    Start();
+    ASSERT_EQ(ui::OpenConfigService(), 0);
+    ui::ConfigSession* s = ui::CurrentConfigSession();
+    EXPECT_EQ(ui::Conflib_dump(s, "C:\\OUT.CFG", nullptr), 0);
+    EXPECT_EQ(ui::Conflib_dumpReadOnly(s, "C:\\RO.CFG"), 0);
+    EXPECT_EQ(ui::Conflib_read(s, "C:\\IN.CFG"), 1) << "the unknown key's message";
+    EXPECT_EQ(ui::Conflib_read(s, "C:\\NONE.CFG"), 1);
+    EXPECT_EQ(ui::ApplyConfig(), 0);
+    char* text = nullptr;
+    ASSERT_EQ(ui::GetConfigString("wui-default-host", &text), 0);
+    EXPECT_STREQ(text, "gamma");
+    std::free(text);
+    ui::CloseConfigService();
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+  std::string out = readFile("C:\\OUT.CFG");
+  EXPECT_NE(out.find("wui-ui-flags = 0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("exec-real-client-count"), std::string::npos);
+  EXPECT_NE(readFile("C:\\RO.CFG").find("exec-real-client-count = 0\n"), std::string::npos);
+}
+
 TEST_F(XktrTest, Config_EndlessLineIsDroppedAndServiceGoesOn) {
   spawnServer();
   spawn("client", [&] {

@@ -1,6 +1,7 @@
 #include "ui/config/conflib.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,8 @@ TEST_F(ConflibTest, Replies_Parsed) {
       "i = -70000\n> ",
       "\n%CONFIG-I-NOTE, one\n\n%X-E-BAD, two\n> ",    // set: last message decides
       "t = { {\"a\" } {\"b\" \"c\" } }\n> ",           // a row wider than the first
+      "t = { {\"" + std::string(1024, 'x') + "\" } }\n> ",  // an item too long for the work buffer
+      "t = { {\"" + std::string(1023, 'x') + "\" } }\n> ",
   };
   spawnFake(t);
   spawn("ui", [&] {
@@ -213,6 +216,10 @@ TEST_F(ConflibTest, Replies_Parsed) {
     EXPECT_EQ(gMessages, (std::vector<std::string>{"%CONFIG-I-NOTE, one", "%X-E-BAD, two"}));
     EXPECT_EQ(gLastSeverity, 2);
     EXPECT_EQ(Conflib_getTable(s, "t", &rows, &cols, &cells), -1);
+    EXPECT_EQ(Conflib_getTable(s, "t", &rows, &cols, &cells), -1);
+    ASSERT_EQ(Conflib_getTable(s, "t", &rows, &cols, &cells), 0);
+    EXPECT_EQ(std::strlen(cells[0]), 1023u);
+    Conflib_freeTable(cells, rows, cols);
     Conflib_destroy(s);
     VKCLEANUP();
   });

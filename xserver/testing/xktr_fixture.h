@@ -50,9 +50,13 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
     return s;
   }
 
+  // All of the bytes: a local send stops at the peer's 1024-byte buffer.
   static void Send(INT s, const std::string& bytes) {
-    EXPECT_EQ(VKSEND(s, bytes.data(), static_cast<INT>(bytes.size()), 0),
-              static_cast<INT>(bytes.size()));
+    for (size_t done = 0; done < bytes.size();) {
+      INT n = VKSEND(s, bytes.data() + done, static_cast<INT>(bytes.size() - done), 0);
+      ASSERT_GT(n, 0) << VKGETERRNO();
+      done += static_cast<size_t>(n);
+    }
   }
 };
 
