@@ -28,7 +28,9 @@ using namespace pcv::vostsock;
 
 namespace {
 
-enum class Service { Config, DiagIn, DiagOut, Exec, Console, Select, Display };
+// Notify is no service: an outgoing connection that carries one
+// UiNotification to "uinotify".
+enum class Service { Config, DiagIn, DiagOut, Exec, Console, Select, Display, Notify };
 
 struct ServiceDef {
   const char* name;  // local address; the display's gets its number appended
@@ -75,6 +77,7 @@ struct Conn {
   size_t logSent = 0;    // diagd: lines of the log sent
   int hostFd = -1;       // display: the host X server
   int watchId = -1;
+  bool connecting = false;  // notify: waiting for the user interface's accept
 };
 
 struct Listener {
@@ -95,12 +98,19 @@ struct State {
   std::vector<std::unique_ptr<Conn>> conns;
   bool inSelect = false;
   bool interruptPosted = false;
-  // UiNotifications (code, request id) due once the answers are out.
-  std::vector<std::pair<uint8_t, uint8_t>> notes;
   HFILE logFile = HFILE_ERROR;  // diag-log-file while it names one
 };
 
 State& St() { return Pc::current().state<State>(); }
+
+SOCKADDR_LOCAL LocalAddress(const char* name) {
+  SOCKADDR_LOCAL a{};
+  a.family = VKAF_LOCAL;
+  std::strncpy(a.name, name, sizeof a.name - 1);
+  return a;
+}
+
+constexpr char kUiNotify[] = "uinotify";
 
 void Log(std::string line) {
   auto& st = St();
@@ -343,19 +353,28 @@ bool ConfigRequest(Conn& c, std::string line) {
 
 // --- execd ---
 
+// One UiNotification on a connection of its own.  The connect does not
+// wait: the user interface accepts from its main loop, and it may well be
+// waiting for this server in a configuration request meanwhile.
 void Notify(uint8_t code, uint8_t id) {
   INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
   if (s < 0) return;
-  SOCKADDR_LOCAL a{};
-  a.family = VKAF_LOCAL;
-  std::strcpy(a.name, "uinotify");
-  if (VKCONNECT(s, &a, sizeof a) == 0) {
-    char msg[3] = {static_cast<char>(code), static_cast<char>(id), 0};
-    VKSEND(s, msg, sizeof msg, 0);
-  } else {
+  DWORD on = 1;
+  VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
+  SOCKADDR_LOCAL a = LocalAddress(kUiNotify);
+  INT r = VKCONNECT(s, &a, sizeof a);
+  if (r != 0 && VKGETERRNO() != WSAEINPROGRESS) {
     Log("%XKTR-W-NOUINOTIFY, no user interface to notify");
+    VKCLOSESOCKET(s);
+    return;
   }
-  VKCLOSESOCKET(s);
+  auto c = std::make_unique<Conn>();
+  c->sock = s;
+  c->kind = Service::Notify;
+  c->out = std::string{static_cast<char>(code), static_cast<char>(id), '\0'};
+  c->connecting = r != 0;
+  c->closeAfterSend = true;
+  St().conns.push_back(std::move(c));
 }
 
 void SessionNotifications(const std::string& command) {
@@ -365,7 +384,7 @@ void SessionNotifications(const std::string& command) {
     size_t ui = command.find(" -ui ");
     if (ui == std::string::npos) return;
     uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, nullptr, 10));
-    for (uint8_t code : sc.codes) St().notes.emplace_back(code, id);
+    for (uint8_t code : sc.codes) Notify(code, id);
   }
 }
 
@@ -530,7 +549,8 @@ bool Input(Conn& c, const char* data, size_t n) {
       return true;
     }
     case Service::DiagOut:
-      return true;  // the log goes one way
+    case Service::Notify:
+      return true;  // these go one way
     case Service::Exec:
       c.in.append(data, n);
       ExecInput(c);
@@ -594,12 +614,20 @@ void ServeConnections(const SocketSet& rd, const SocketSet& wr) {
     if (open && c.kind == Service::DiagOut) {
       for (; c.logSent < st.log.size(); ++c.logSent) c.out += st.log[c.logSent] + "\n";
     }
-    if (open && (wr.has(c.sock) || !c.out.empty())) Flush(c);
-    if (!open || (c.closeAfterSend && c.out.empty())) Close(c);
+    if (open && c.connecting) {
+      SOCKADDR_LOCAL a = LocalAddress(kUiNotify);
+      if (VKCONNECT(c.sock, &a, sizeof a) == 0) {
+        c.connecting = false;
+      } else if (VKGETERRNO() != WSAEINPROGRESS) {
+        open = false;
+      }
+    }
+    if (open && !c.connecting && (wr.has(c.sock) || !c.out.empty())) Flush(c);
+    if (!open || (c.closeAfterSend && c.out.empty() && !c.connecting)) Close(c);
   }
   // A reset ends connections the loop had already passed.
   for (auto& c : st.conns) {
-    if (c->sock >= 0 && c->closeAfterSend && c->out.empty()) Close(*c);
+    if (c->sock >= 0 && c->closeAfterSend && c->out.empty() && !c->connecting) Close(*c);
   }
   st.conns.erase(std::remove_if(st.conns.begin(), st.conns.end(),
                                 [](const auto& c) { return c->sock < 0; }),
@@ -614,9 +642,7 @@ LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 bool Listen(const char* name, Service kind) {
   INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
   if (s < 0) return false;
-  SOCKADDR_LOCAL a{};
-  a.family = VKAF_LOCAL;
-  std::strncpy(a.name, name, sizeof a.name - 1);
+  SOCKADDR_LOCAL a = LocalAddress(name);
   if (VKBIND(s, &a, sizeof a) != 0 || VKLISTEN(s, 5) != 0) {
     Log(std::string("%XKTR-E-LISTEN, cannot serve ") + name);
     VKCLOSESOCKET(s);
@@ -660,7 +686,7 @@ INT RunServer(LPCSTR commandLine) {
     for (const Listener& l : st.listeners) rd.add(l.sock);
     for (const auto& c : st.conns) {
       rd.add(c->sock);
-      if (!c->out.empty()) wr.add(c->sock);
+      if (!c->out.empty() || c->connecting) wr.add(c->sock);
     }
     st.interruptPosted = false;
     st.inSelect = true;
@@ -675,11 +701,6 @@ INT RunServer(LPCSTR commandLine) {
       if (rd.has(l.sock)) Accept(l);
     }
     ServeConnections(rd, wr);
-    // The clients a command starts report after its answer is out, as
-    // they would: the peer is not reading "uinotify" while it waits.
-    auto notes = std::move(st.notes);
-    st.notes.clear();
-    for (auto [code, id] : notes) Notify(code, id);
   }
 
   for (auto& c : st.conns) {

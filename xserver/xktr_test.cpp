@@ -125,6 +125,12 @@ TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
       return answer;
     };
     EXPECT_EQ(exec("login -ui 263 xdmhost"), std::string(1, '\0'));
+    // The user interface may ask the server something before it gets round
+    // to "uinotify": the server must not wait for it meanwhile.
+    ASSERT_EQ(ui::OpenConfigService(), 0);
+    int16_t count = -1;
+    EXPECT_EQ(ui::GetConfigInt("exec-real-client-count", &count), 0);
+    ui::CloseConfigService();
     for (int i = 0; i < 3; ++i) {
       INT n = VKACCEPT(l, nullptr, nullptr);
       notes += ReadAll(n);
