@@ -42,7 +42,7 @@ const std::vector<KeyDef> kKeys = {
   {"config-enable-config-tcp",             K::Bool,   "false",                       nullptr, 0,                                                   false, false},
   {"config-enable-config-telnet",          K::Bool,   "false",                       nullptr, 0,                                                   false, false},
   {"config-enable-config-decnet",          K::Bool,   "false",                       nullptr, 0,                                                   false, false},
-  {"file-service-table2",                  K::Table,  "{ }",                         nullptr, 4,                                                   false, false},
+  {"file-service-table2",                  K::Table,  "{ }",                         nullptr, 9,                                                   false, false},
   {"diag-log-file",                        K::String, "",                            nullptr, 0,                                                   false, false},
   {"hosts-file-name",                      K::String, "",                            nullptr, 0,                                                   false, false},
   {"zeb-user-dir",                         K::String, nullptr,                       nullptr, 0,                                                   false, false},
@@ -52,7 +52,7 @@ const std::vector<KeyDef> kKeys = {
   {"trace-lastno",                         K::Int,    "0",                           nullptr, 0,                                                   false, false},
   {"qpr-debug-flag",                       K::Bool,   "false",                       nullptr, 0,                                                   false, false},
   {"qpr-debug-file",                       K::String, "",                            nullptr, 0,                                                   false, false},
-  {"xserver-default-font-path",            K::Table,  "{ {\"misc/\" } {\"75dpi/\" } }", nullptr, 1,                                               false, false},
+  {"xserver-default-font-path",            K::Table,  "{ {'misc' } {'75dpi' } {'100dpi' } }", nullptr, 1,                                    false, false},
   {"xserver-initial-x-resources",          K::String, "",                            nullptr, 0,                                                   false, false},
   {"xserver-enable-initial-x-resources",   K::Bool,   "false",                       nullptr, 0,                                                   false, false},
   {"xserver-enable-fast-image-transfer",   K::Bool,   "true",                        nullptr, 0,                                                   false, false},
@@ -132,16 +132,19 @@ std::string Quote(std::string_view s) {
   return r + '"';
 }
 
-// Reads one word of a request value: "..." with backslash escapes, '...'
-// taken as it stands, or a bare run up to white space or `stop`.  nullopt
-// for the bare word nil.  False when a quote is not closed.
+// Reads one word of a request value: "..." where a backslash escapes a
+// double quote or a backslash, '...' taken as it stands, or a bare run up
+// to white space or `stop`.  nullopt for the bare word nil.  False when a
+// quote is not closed.  Clients escape exactly those two characters; the
+// installer writes DOS paths into double quotes unescaped, and a backslash
+// before any other character stays so that those paths read back whole.
 bool ReadWord(std::string_view s, size_t& i, std::optional<std::string>& out, const char* stop) {
   out.emplace();
   char q = s[i];
   if (q == '"' || q == '\'') {
     ++i;
     for (; i < s.size() && s[i] != q; ++i) {
-      if (q == '"' && s[i] == '\\' && i + 1 < s.size()) ++i;
+      if (q == '"' && s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\')) ++i;
       *out += s[i];
     }
     if (i >= s.size()) return false;
@@ -155,6 +158,12 @@ bool ReadWord(std::string_view s, size_t& i, std::optional<std::string>& out, co
 
 void SkipBlanks(std::string_view s, size_t& i) {
   while (i < s.size() && Blank(s[i])) ++i;
+}
+
+// Between the items of a row: white space, and the commas of the
+// installer's file service table ("{ {a, b, nil, tftp, ...} }").
+void SkipSeparators(std::string_view s, size_t& i) {
+  while (i < s.size() && (Blank(s[i]) || s[i] == ',')) ++i;
 }
 
 std::optional<Table> ParseTable(std::string_view s) {
@@ -174,14 +183,14 @@ std::optional<Table> ParseTable(std::string_view s) {
     ++i;
     Row row;
     for (;;) {
-      SkipBlanks(s, i);
+      SkipSeparators(s, i);
       if (i >= s.size()) return std::nullopt;
       if (s[i] == '}') {
         ++i;
         break;
       }
       std::optional<std::string> w;
-      if (!ReadWord(s, i, w, "{}")) return std::nullopt;
+      if (!ReadWord(s, i, w, "{},")) return std::nullopt;
       row.push_back(std::move(w));
     }
     t.push_back(std::move(row));

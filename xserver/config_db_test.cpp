@@ -46,6 +46,12 @@ TEST(ParseValue, EveryKind) {
       {"exec-zeb-connections", "{ {\"a\" }", nullptr},
       {"exec-zeb-connections", "{ {} }", nullptr},
       {"exec-zeb-connections", "a", nullptr},
+      // As the installer writes them into [NVRAM].
+      {"xserver-default-font-path", "{ { 'misc' } { '75dpi' } { 'mswin' } }",
+       "{ { \"misc\" } { \"75dpi\" } { \"mswin\" } }"},
+      {"file-service-table2", "{ {\"/u/cfg/\", nil, nil, tftp, host, \"X:\\CFG/\", unix, 3, 30} }",
+       "{ { \"/u/cfg/\" nil nil \"tftp\" \"host\" \"X:\\\\CFG/\" \"unix\" 3 30 } }"},
+      {"diag-log-file", "\"C:\\LOG\\\\x\"", "\"C:\\\\LOG\\\\x\""},  // a lone backslash stays
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.key) + " = " + c.request);
