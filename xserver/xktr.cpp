@@ -519,7 +519,10 @@ void Reset() {
   ++st.resets;
   Log("%XKTR-I-RESET, server reset");
   for (auto& c : st.conns) {
-    if (c->kind == Service::Display) c->closeAfterSend = true, c->out.clear(), CloseHost(*c);
+    if (c->kind != Service::Display) continue;
+    c->closeAfterSend = true;
+    c->out.clear();
+    CloseHost(*c);
   }
   const KeyDef* t = FindKey("xserver-terminate-upon-reset");
   if (t && st.db.running(*t).text == "true") st.running = false;
@@ -528,6 +531,8 @@ void Reset() {
 // Handles received bytes; false closes the connection.
 bool Input(Conn& c, const char* data, size_t n) {
   auto& st = St();
+  // A session that quit, or a command that was answered, takes no more.
+  if (c.closeAfterSend) return true;
   switch (c.kind) {
     case Service::Config: {
       c.in.append(data, n);
@@ -583,6 +588,9 @@ void Flush(Conn& c) {
 }
 
 void Close(Conn& c) {
+  // A last log line without its line feed is still a line.
+  if (c.kind == Service::DiagIn && !c.in.empty()) Log(std::move(c.in));
+  c.in.clear();
   CloseHost(c);
   VKCLOSESOCKET(c.sock);
   c.sock = -1;

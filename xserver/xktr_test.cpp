@@ -94,6 +94,9 @@ TEST_F(XktrTest, Diag_LogLineReachesTheServerLog) {
     ui::ReportError(ui::REPORT_LOG, "after");
     ui::CloseConfigService();
     ui::CloseDiagInput();
+    INT raw = Connect("diaginput");
+    Send(raw, "no line feed");
+    VKCLOSESOCKET(raw);
     StopServer();
     VKCLEANUP();
   });
@@ -101,6 +104,7 @@ TEST_F(XktrTest, Diag_LogLineReachesTheServerLog) {
   const auto& log = ServerLog();
   EXPECT_NE(std::find(log.begin(), log.end(), "%UI, running"), log.end());
   EXPECT_EQ(std::count(log.begin(), log.end(), "%UI, line 2"), 1) << "one line feed only";
+  EXPECT_NE(std::find(log.begin(), log.end(), "no line feed"), log.end());
   std::string saved = readFile("C:\\SAVED.LOG");
   EXPECT_NE(saved.find("%UI, running\r\n%UI, line 2\r\n"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("after"), std::string::npos) << "the file is let go";
