@@ -140,20 +140,19 @@ TEST_F(HelpersTest, ReportError_CutsALongTextAndNeverWritesPastTheLine) {
 class PlacementTest : public pcv::testing::PcFixture {};
 
 TEST_F(PlacementTest, CenterWindowAtCursor_CorrectsEachAxisOnce) {
-  struct Case {
-    int cx, cy;        // window size
-    int mx, my;        // cursor
-    int x, y;          // expected position
-  } cases[] = {
-      {100, 50, 320, 240, 270, 215},    // centred on the cursor
-      {100, 50, 10, 5, 0, 0},           // negative: 0
-      {100, 50, 630, 475, 540, 430},    // beyond the right and bottom edges
-      {900, 50, 500, 240, -260, 215},   // wider than the screen: moved left by the excess
-  };
   spawn("ui", [&] {
-    int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-    ASSERT_EQ(sw, 640);
-    ASSERT_EQ(sh, 480);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    struct Case {
+      int cx, cy;  // window size
+      int mx, my;  // cursor
+      int x, y;    // expected position
+    } cases[] = {
+        {100, 50, sw / 2, sh / 2, sw / 2 - 50, sh / 2 - 25},  // centred on the cursor
+        {100, 50, 10, 5, 0, 0},                               // negative: 0
+        {100, 50, sw - 10, sh - 5, sw - 100, sh - 50},        // past the right and bottom edges
+        // Wider than the screen, left edge at 50: moved left by the excess.
+        {sw + 260, 50, (sw + 260) / 2 + 50, sh / 2, -260, sh / 2 - 25},
+    };
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
     wc.lpszClassName = "Placed";
