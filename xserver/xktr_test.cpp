@@ -70,11 +70,7 @@ TEST_F(XktrTest, Diag_LogLineReachesTheServerLog) {
     EXPECT_EQ(user::MessageBoxLog().back().text, "boxed text");
     EXPECT_EQ(user::MessageBoxLog().back().caption, "PC-Vosta Error");
     // diagd gives the log back as text lines.
-    INT d = -1;
-    for (int i = 0; i < 50 && d < 0; ++i) {
-      Yield();
-      d = Connect("diagd");
-    }
+    INT d = ConnectWhenUp("diagd");
     ASSERT_GE(d, 0);
     std::string got;
     char buf[512];
@@ -117,11 +113,7 @@ TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
     Start();
     INT l = Listener("uinotify");
     auto exec = [&](const std::string& command) {
-      INT s = -1;
-      for (int i = 0; i < 50 && s < 0; ++i) {
-        Yield();
-        s = Connect("execd");
-      }
+      INT s = ConnectWhenUp("execd");
       std::string req = std::string("\0user\0user\0", 11) + command + '\0';
       Send(s, req);
       std::string answer = ReadAll(s);
@@ -235,11 +227,7 @@ TEST_F(XktrTest, Config_EndlessLineIsDroppedAndServiceGoesOn) {
   spawnServer();
   spawn("client", [&] {
     Start();
-    INT s = -1;
-    for (int i = 0; i < 50 && s < 0; ++i) {
-      Yield();
-      s = Connect("wincfg");
-    }
+    INT s = ConnectWhenUp("wincfg");
     ASSERT_GE(s, 0);
     std::string junk(1000, 'k');
     // Sends are cut at the peer's buffer; the server lets go past 64 KB.
@@ -261,7 +249,7 @@ TEST_F(XktrTest, Display_RefusedWithoutHostServer) {
   spawnServer();
   spawn("client", [&] {
     Start();
-    for (int i = 0; i < 50 && Connect("wincfg") < 0; ++i) Yield();
+    VKCLOSESOCKET(ConnectWhenUp("wincfg"));
     EXPECT_EQ(Connect("/tmp/.X11-unix/X0"), -1);
     EXPECT_EQ(VKGETERRNO(), WSAENETUNREACH);
     StopServer();
@@ -278,11 +266,7 @@ TEST_F(XktrTest, Display_RelaysARealX11Connection) {
   std::string reply;
   spawn("xclient", [&] {
     Start();
-    INT s = -1;
-    for (int i = 0; i < 50 && s < 0; ++i) {
-      Yield();
-      s = Connect("/tmp/.X11-unix/X0");
-    }
+    INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
     ASSERT_GE(s, 0);
     // Connection set-up: little-endian, protocol 11.0, no authorisation.
     const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};

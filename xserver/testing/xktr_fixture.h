@@ -26,11 +26,7 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
 
   // Stops the server the way the user interface does at its exit.
   static void StopServer() {
-    INT s = -1;
-    for (int i = 0; i < 100 && s < 0; ++i) {
-      s = Connect("wincfg");
-      if (s < 0) Yield();
-    }
+    INT s = ConnectWhenUp("wincfg");
     ASSERT_GE(s, 0);
     Send(s, "exec-server-state=0\napply\n");
     // The server closes the session as it stops.
@@ -38,6 +34,16 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
     while (VKRECV(s, buf, sizeof buf, 0) > 0) {
     }
     VKCLOSESOCKET(s);
+  }
+
+  // A connection to a service of a server that may still be starting.
+  static INT ConnectWhenUp(const char* name) {
+    INT s = Connect(name);
+    for (int i = 0; i < 100 && s < 0; ++i) {
+      Yield();
+      s = Connect(name);
+    }
+    return s;
   }
 
   static INT Connect(const char* name) {
