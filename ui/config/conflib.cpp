@@ -238,6 +238,11 @@ bool ReadOnlyRefused(bool intSetter) {
 void SetConflibBuild(ConflibBuild build) { St().build = build; }
 ConflibBuild CurrentConflibBuild() { return St().build; }
 
+WORD ConflibStartFlags(bool networkNamed) {
+  WORD flags = networkNamed ? 0x0303 : 0x0301;
+  return Tftp() ? flags : static_cast<WORD>(flags | 0x1000);
+}
+
 ConfigSession* Conflib_create(ConfigMessageProc callback, DWORD value) {
   auto* s = new (std::nothrow) ConfigSession;
   if (!s) return nullptr;

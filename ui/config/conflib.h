@@ -43,6 +43,10 @@ enum class ConflibBuild { UserInterface, Tftp };
 // default).
 void SetConflibBuild(ConflibBuild build);
 ConflibBuild CurrentConflibBuild();
+// The flag words the program starts the socket library with: 0x1303 or
+// 0x1301 (network name given or not) for the user interface, 0x0303 or
+// 0x0301 for the TFTP service.
+WORD ConflibStartFlags(bool networkNamed);
 
 // --- Low-level client: 0 success, -1 lost connection or bad argument,
 // otherwise the callback's result for the reply's last message line.

@@ -295,7 +295,11 @@ TEST_F(ConflibTest, TftpBuild_RefusesEverySetterAndNeverNotices) {
   });
   spawn("tftp", [&] {
     Start();
+    EXPECT_EQ(ConflibStartFlags(true), 0x1303);
+    EXPECT_EQ(ConflibStartFlags(false), 0x1301);
     SetConflibBuild(ConflibBuild::Tftp);
+    EXPECT_EQ(ConflibStartFlags(true), 0x0303);
+    EXPECT_EQ(ConflibStartFlags(false), 0x0301);
     ASSERT_EQ(OpenConfigService(), 0);
     EXPECT_EQ(SetConfigBool("a", 1), -1);
     EXPECT_EQ(SetConfigInt("b", 1), -1);
