@@ -1,6 +1,10 @@
 #include "setup/productini/product_ini.h"
 
 #include <cctype>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/profile.h"
 
 namespace pcv::setup {
 
@@ -72,6 +76,45 @@ std::vector<const NetworkType*> FindNetworkTypesByCode(std::string_view code) {
     if (same) out.push_back(t);
   }
   return out;
+}
+
+namespace {
+
+// A value the profile functions never return for a present key: they stop
+// at the line's end and no INI line holds this byte.
+constexpr char kAbsent[] = "\x01";
+constexpr int kValueMax = 1024;
+
+std::string RawValue(const char* section, const char* key) {
+  std::vector<char> buf(kValueMax);
+  std::string path = ProductIniPath();
+  win16::GetPrivateProfileString(section, key, kAbsent, buf.data(), kValueMax, path.c_str());
+  return buf.data();
+}
+
+}  // namespace
+
+std::string ProductIniPath() {
+  char dir[260] = {};
+  win16::UINT n = win16::GetWindowsDirectory(dir, sizeof dir);
+  std::string path(dir, n);
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path + kProductIni;
+}
+
+std::string ReadProductIni(const char* section, const char* key, const std::string& def) {
+  std::string raw = RawValue(section, key);
+  if (raw == kAbsent) return def;
+  return UnquoteIniValue(raw);
+}
+
+bool HasProductIniKey(const char* section, const char* key) {
+  return RawValue(section, key) != kAbsent;
+}
+
+bool WriteProductIni(const char* section, const char* key, const char* value) {
+  std::string path = ProductIniPath();
+  return win16::WritePrivateProfileString(section, key, value, path.c_str()) != 0;
 }
 
 }  // namespace pcv::setup

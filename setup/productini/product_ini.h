@@ -34,6 +34,16 @@ inline constexpr const char kKeyNamedChangesFile[] = "config-named-changes-file"
 // already drop one pair of enclosing quotes, so a value may come either way.
 std::string UnquoteIniValue(std::string_view value);
 
+// VOSTA.INI in the Windows directory, as a DOS path.
+std::string ProductIniPath();
+// A key of VOSTA.INI through GetPrivateProfileString, with the quoting
+// taken off; `def` when the key is absent.
+std::string ReadProductIni(const char* section, const char* key, const std::string& def = {});
+// True when the key is present at all (an empty value counts).
+bool HasProductIniKey(const char* section, const char* key);
+// WritePrivateProfileString; a null value deletes the key.
+bool WriteProductIni(const char* section, const char* key, const char* value);
+
 struct NetworkType {
   int id;                   // network type id; -1 ends the table
   const char* displayName;  // shown in the network type box and the log

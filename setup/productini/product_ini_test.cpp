@@ -50,3 +50,36 @@ TEST(NetworkTypeTable, RowsAndLookups) {
 }
 
 }  // namespace
+
+#include "testsupport/pc_fixture.h"
+
+namespace {
+
+using ProductIniFile = pcv::testing::PcFixture;
+
+TEST_F(ProductIniFile, ReadWrite_QuotesOffAbsentAndDeleted) {
+  using namespace pcv::setup;
+  writeFile("C:\\WINDOWS\\VOSTA.INI",
+            "[NVRAM]\r\nunit-installation-directory='C:\\PCVOSTA'\r\n"
+            "config-named-changes-file=\"my \\\"one\\\"\"\r\nwui-default-host=\r\n");
+  spawn("reader", [&] {
+    EXPECT_EQ(ProductIniPath(), "C:\\WINDOWS\\VOSTA.INI");
+    EXPECT_EQ(ReadProductIni(kSectionNvram, kKeyInstallationDirectory), "C:\\PCVOSTA");
+    // The profile call takes the enclosing quotes off first: what is left
+    // no longer reads as a quoted value, so its escapes stay.
+    EXPECT_EQ(ReadProductIni(kSectionNvram, kKeyNamedChangesFile), "my \\\"one\\\"");
+    EXPECT_TRUE(HasProductIniKey(kSectionNvram, kKeyDefaultHost)) << "an empty value is a value";
+    EXPECT_EQ(ReadProductIni(kSectionNvram, kKeyDefaultHost, "x"), "");
+    EXPECT_FALSE(HasProductIniKey(kSectionNvram, kKeyUserDir));
+    EXPECT_EQ(ReadProductIni(kSectionNvram, kKeyUserDir, "fallback"), "fallback");
+    EXPECT_TRUE(WriteProductIni(kSectionNvram, kKeyUserDir, "C:\\USER"));
+    EXPECT_EQ(ReadProductIni(kSectionNvram, kKeyUserDir), "C:\\USER");
+    EXPECT_TRUE(WriteProductIni(kSectionNvram, kKeyUserDir, nullptr));
+    EXPECT_FALSE(HasProductIniKey(kSectionNvram, kKeyUserDir));
+  });
+  run();
+  EXPECT_NE(readFile("C:\\WINDOWS\\VOSTA.INI").find("unit-installation-directory='C:\\PCVOSTA'"),
+            std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#include "xserver/config_db.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace pcv::xktr {
+namespace {
+
+TEST(ConfigKeys, NamesUniqueAndDefaultsValid) {
+  std::set<std::string> names;
+  for (const KeyDef& k : ConfigKeys()) {
+    EXPECT_TRUE(names.insert(k.name).second) << k.name;
+    if (k.def) EXPECT_TRUE(ParseValue(k, k.def)) << k.name;
+    if (k.kind == KeyKind::Table) EXPECT_GT(k.columns, 0) << k.name;
+    if (k.kind == KeyKind::Choice) EXPECT_NE(k.choices, nullptr) << k.name;
+  }
+  EXPECT_EQ(FindKey("no-such-key"), nullptr);
+}
+
+TEST(ParseValue, EveryKind) {
+  struct Case {
+    const char* key;
+    const char* request;
+    const char* reply;  // nullptr: refused
+  } cases[] = {
+      {"pref-audio-enable", "TRUE", "true"},
+      {"pref-audio-enable", " false ", "false"},
+      {"pref-audio-enable", "yes", nullptr},
+      {"wui-ui-flags", "-5", "-5"},
+      {"wui-ui-flags", "5x", nullptr},
+      {"wui-ui-flags", "", nullptr},
+      {"wui-ui-flags", "99999999999", nullptr},
+      {"diag-log-file", "\"C:\\\\A \\\"B\\\"\"", "\"C:\\\\A \\\"B\\\"\""},
+      {"diag-log-file", "'C:\\A'", "\"C:\\\\A\""},
+      {"diag-log-file", "bare words", "\"bare words\""},
+      {"diag-log-file", "nil", "nil"},
+      {"diag-log-file", "\"open", nullptr},
+      {"diag-log-file", "\"a\" trailing", nullptr},
+      {"login-xdm-indirects", "\"USE FIRST\"", "\"use first\""},
+      {"login-xdm-indirects", "Use", nullptr},
+      {"exec-zeb-connections", "{ }", "{ }"},
+      {"exec-zeb-connections", "{ {\"a }\" } {007 } {nil } }", "{ { \"a }\" } { 007 } { nil } }"},
+      {"exec-zeb-connections", "{ { \"a\" }{ \"b\" }}", "{ { \"a\" } { \"b\" } }"},
+      {"pref-phone-number-table", "{ {\"1\" \"x\" } {\"2\" } }", nullptr},  // ragged rows
+      {"exec-zeb-connections", "{ {\"a\" }", nullptr},
+      {"exec-zeb-connections", "{ {} }", nullptr},
+      {"exec-zeb-connections", "a", nullptr},
+      // As the installer writes them into [NVRAM].
+      {"xserver-default-font-path", "{ { 'misc' } { '75dpi' } { 'mswin' } }",
+       "{ { \"misc\" } { \"75dpi\" } { \"mswin\" } }"},
+      {"file-service-table2", "{ {\"/u/cfg/\", nil, nil, tftp, host, \"X:\\CFG/\", unix, 3, 30} }",
+       "{ { \"/u/cfg/\" nil nil \"tftp\" \"host\" \"X:\\\\CFG/\" \"unix\" 3 30 } }"},
+      {"diag-log-file", "\"C:\\LOG\\\\x\"", "\"C:\\\\LOG\\\\x\""},  // a lone backslash stays
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " = " + c.request);
+    const KeyDef* k = FindKey(c.key);
+    ASSERT_NE(k, nullptr);
+    auto v = ParseValue(*k, c.request);
+    ASSERT_EQ(v.has_value(), c.reply != nullptr);
+    if (v) EXPECT_EQ(FormatValue(*k, *v), c.reply);
+  }
+}
+
+TEST(ConfigDb, EditsWaitForApply) {
+  ConfigDb db;
+  const KeyDef& k = *FindKey("wui-default-host");
+  const KeyDef& never = *FindKey("zeb-user-dir");
+  EXPECT_EQ(FormatValue(never, db.get(never)), "<unknown>");
+  db.set(k, *ParseValue(k, "alpha"));
+  EXPECT_EQ(db.get(k).text, "alpha");
+  EXPECT_EQ(db.running(k).text, "");
+  db.cancel();
+  EXPECT_EQ(db.get(k).text, "");
+  db.set(k, *ParseValue(k, "beta"));
+  db.set(never, *ParseValue(never, "''"));
+  auto changed = db.apply();
+  EXPECT_EQ(changed.size(), 2u);
+  EXPECT_EQ(db.running(k).text, "beta");
+  db.set(k, *ParseValue(k, "beta"));
+  EXPECT_TRUE(db.apply().empty()) << "an unchanged value is no change";
+  EXPECT_EQ(FormatNvram(k, db.running(k)), "'beta'");
+  EXPECT_EQ(FormatNvram(k, *ParseValue(k, "\"it's\"")), "it's");
+  EXPECT_EQ(FormatNvram(k, *ParseValue(k, "\"'q' \"")), "\"'q' \"");
+}
+
+}  // namespace
+}  // namespace pcv::xktr

@@ -1,0 +1,69 @@
+// A PC with the socket library and the X server stand-in, and helpers to
+// run the server in a task of its own.
+#pragma once
+
+#include <cstring>
+#include <string>
+
+#include "platform/kernel/kernel.h"
+#include "socket/testing/vostsock_fixture.h"
+#include "xserver/xktr.h"
+
+namespace pcv::xktr::testing {
+
+using namespace pcv::vostsock;
+
+class XktrTest : public pcv::vostsock::testing::VostsockTest {
+ protected:
+  void SetUp() override {
+    VostsockTest::SetUp();
+    installModule(XktrModule());
+  }
+
+  void spawnServer(const char* commandLine = "") {
+    spawn("xktr", [commandLine] { EXPECT_EQ(VOSTASTARTUP(commandLine), 0); });
+  }
+
+  // Stops the server the way the user interface does at its exit.
+  static void StopServer() {
+    INT s = ConnectWhenUp("wincfg");
+    ASSERT_GE(s, 0);
+    Send(s, "exec-server-state=0\napply\n");
+    // The server closes the session as it stops.
+    char buf[256];
+    while (VKRECV(s, buf, sizeof buf, 0) > 0) {
+    }
+    VKCLOSESOCKET(s);
+  }
+
+  // A connection to a service of a server that may still be starting.
+  static INT ConnectWhenUp(const char* name) {
+    INT s = Connect(name);
+    for (int i = 0; i < 100 && s < 0; ++i) {
+      Yield();
+      s = Connect(name);
+    }
+    return s;
+  }
+
+  static INT Connect(const char* name) {
+    INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    SOCKADDR_LOCAL a = Address(name);
+    if (VKCONNECT(s, &a, sizeof a) != 0) {
+      VKCLOSESOCKET(s);
+      return -1;
+    }
+    return s;
+  }
+
+  // All of the bytes: a local send stops at the peer's 1024-byte buffer.
+  static void Send(INT s, const std::string& bytes) {
+    for (size_t done = 0; done < bytes.size();) {
+      INT n = VKSEND(s, bytes.data() + done, static_cast<INT>(bytes.size() - done), 0);
+      ASSERT_GT(n, 0) << VKGETERRNO();
+      done += static_cast<size_t>(n);
+    }
+  }
+};
+
+}  // namespace pcv::xktr::testing

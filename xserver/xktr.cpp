@@ -1,0 +1,763 @@
+// The server's one loop: a select over its listeners and connections, all
+// non-blocking, so that no peer can hold it up.  Connections to the host X
+// server are host descriptors: their readiness interrupts the select with
+// the library's interrupt message, which only ends a wait.
+#include "xserver/xktr.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "platform/kernel/file.h"
+#include "platform/kernel/kernel.h"
+#include "platform/pc/pc.h"
+#include "platform/user/user.h"
+#include "setup/productini/product_ini.h"
+#include "socket/vostsock.h"
+#include "xserver/config_db.h"
+
+namespace pcv::xktr {
+
+using namespace pcv::vostsock;
+
+namespace {
+
+// Notify is no service: an outgoing connection that carries one
+// UiNotification to "uinotify".
+enum class Service { Config, DiagIn, DiagOut, Exec, Console, Select, Display, Notify };
+
+struct ServiceDef {
+  const char* name;  // local address; the display's gets its number appended
+  Service kind;
+};
+
+// clang-format off
+const ServiceDef kServices[] = {
+  {"wincfg",            Service::Config},
+  {"configd",           Service::Config},
+  {"diaginput",         Service::DiagIn},
+  {"diagd",             Service::DiagOut},
+  {"execd",             Service::Exec},
+  {"console",           Service::Console},
+  {"select",            Service::Select},
+  {"/tmp/.X11-unix/X",  Service::Display},
+};
+
+// Start commands whose clients report to the user interface over
+// "uinotify": the codes a real client sends, in order.  A login client
+// reports its session starting, up and, at its end, ended; a terminal
+// client that it started.
+struct SessionCommand {
+  const char* word;
+  std::vector<uint8_t> codes;
+};
+const SessionCommand kSessionCommands[] = {
+  {"login", {0, 1, 2}},
+  {"term",  {10}},
+};
+// clang-format on
+
+constexpr BYTE kConsoleReset = 3;
+constexpr size_t kLogMax = 2000;
+constexpr size_t kRelayHigh = 64 * 1024;  // host bytes held for a slow client
+constexpr size_t kInputMax = 64 * 1024;   // a request line or command, at most
+
+struct Conn {
+  INT sock = -1;
+  Service kind{};
+  std::string in;        // received, not yet handled
+  std::string out;       // to send on the local socket
+  bool closeAfterSend = false;
+  size_t logSent = 0;    // diagd: lines of the log sent
+  int hostFd = -1;       // display: the host X server
+  int watchId = -1;
+  bool connecting = false;  // notify: waiting for the user interface's accept
+};
+
+struct Listener {
+  INT sock;
+  Service kind;
+};
+
+struct State {
+  bool running = false;
+  HTASK task = 0;
+  HWND window = 0;
+  ConfigDb db;
+  std::vector<std::string> log;
+  std::vector<ExecRecord> execs;
+  std::vector<uint8_t> selectBytes;
+  int resets = 0;
+  std::vector<Listener> listeners;
+  std::vector<std::unique_ptr<Conn>> conns;
+  bool inSelect = false;
+  bool interruptPosted = false;
+  HFILE logFile = HFILE_ERROR;  // diag-log-file while it names one
+};
+
+State& St() { return Pc::current().state<State>(); }
+
+SOCKADDR_LOCAL LocalAddress(const char* name) {
+  SOCKADDR_LOCAL a{};
+  a.family = VKAF_LOCAL;
+  std::strncpy(a.name, name, sizeof a.name - 1);
+  return a;
+}
+
+constexpr char kUiNotify[] = "uinotify";
+
+void Log(std::string line) {
+  auto& st = St();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  if (st.logFile != HFILE_ERROR) {
+    std::string text = line + "\r\n";
+    _lwrite(st.logFile, text.data(), static_cast<UINT>(text.size()));
+  }
+  st.log.push_back(std::move(line));
+  if (st.log.size() > kLogMax) {
+    size_t drop = st.log.size() - kLogMax;
+    st.log.erase(st.log.begin(), st.log.begin() + static_cast<long>(drop));
+    for (auto& c : st.conns) c->logSent = c->logSent > drop ? c->logSent - drop : 0;
+  }
+}
+
+std::string Setting(const char* name) {
+  auto& s = Pc::current().config().settings;
+  auto it = s.find(name);
+  return it == s.end() ? std::string() : it->second;
+}
+
+std::string DisplayName() {
+  std::string n = Setting("xktr.display");
+  return std::string("/tmp/.X11-unix/X") + (n.empty() ? "0" : n);
+}
+
+void PostToUi(UINT message) {
+  HWND ui = FindWindow("KTR_VSuimain", nullptr);
+  if (ui) PostMessage(ui, message, 0, 0);
+}
+
+// --- [NVRAM] ---
+
+void LoadNvram() {
+  auto& st = St();
+  for (const KeyDef& k : ConfigKeys()) {
+    if (k.volatileKey || !setup::HasProductIniKey(setup::kSectionNvram, k.name)) continue;
+    std::string text = setup::ReadProductIni(setup::kSectionNvram, k.name);
+    // Strings are kept bare (the quotes are off by now); the other kinds
+    // in their request form.
+    std::optional<Value> v;
+    if (k.kind == KeyKind::String) {
+      v = Value{true, text, {}};
+    } else {
+      v = ParseValue(k, text);
+    }
+    if (v) {
+      st.db.load(k, std::move(*v));
+    } else {
+      Log(std::string("%XKTR-W-BADNVRAM, ignoring [NVRAM] ") + k.name + "=" + text);
+    }
+  }
+}
+
+void WriteNvram(const std::vector<const KeyDef*>& keys) {
+  auto& st = St();
+  for (const KeyDef* k : keys) {
+    if (k->volatileKey) continue;
+    const Value& v = st.db.running(*k);
+    std::string text = FormatNvram(*k, v);
+    setup::WriteProductIni(setup::kSectionNvram, k->name, v.set ? text.c_str() : nullptr);
+  }
+}
+
+std::vector<const KeyDef*> AllKeys() {
+  std::vector<const KeyDef*> all;
+  for (const KeyDef& k : ConfigKeys()) all.push_back(&k);
+  return all;
+}
+
+// --- The configuration protocol ---
+
+std::string Trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+std::string Message(const char* code, const std::string& text) {
+  return std::string("%CONFIG-") + code + ", " + text + "\n";
+}
+
+// A set or test: "key=value".  Returns the message line, empty on success.
+std::string SetLine(std::string_view line, bool test) {
+  auto& st = St();
+  size_t eq = line.find('=');
+  std::string name = Trim(line.substr(0, eq));
+  const KeyDef* k = FindKey(name);
+  if (!k) return Message("E-NOKEY", "no such key " + name);
+  if (eq == std::string_view::npos) return Message("E-BADVALUE", "no value for " + name);
+  if (k->readOnly) return Message("E-READONLY", name + " is read-only");
+  auto v = ParseValue(*k, line.substr(eq + 1));
+  if (!v) return Message("E-BADVALUE", "invalid value for " + name);
+  if (!test) st.db.set(*k, std::move(*v));
+  return {};
+}
+
+// "dump file what": every key of that kind as its get reply, one a line.
+std::string Dump(const std::string& args) {
+  auto& st = St();
+  size_t sp = args.find(' ');
+  std::string file = args.substr(0, sp);
+  std::string what = sp == std::string::npos ? "all read-write" : Trim(args.substr(sp + 1));
+  bool readOnly = what.find("read-only") != std::string::npos;
+  std::string text;
+  for (const KeyDef& k : ConfigKeys()) {
+    if (k.readOnly != readOnly) continue;
+    text += std::string(k.name) + " = " + FormatValue(k, st.db.get(k)) + "\n";
+  }
+  HFILE h = _lcreat(file.c_str(), 0);
+  if (h == HFILE_ERROR) return Message("E-OPENOUT", "cannot create " + file);
+  UINT n = _lwrite(h, text.data(), static_cast<UINT>(text.size()));
+  _lclose(h);
+  if (n != text.size()) return Message("E-WRITE", "cannot write " + file);
+  return {};
+}
+
+// "read file": its "key = value" lines as sets.
+std::string Read(const std::string& file) {
+  HFILE h = _lopen(file.c_str(), 0);
+  if (h == HFILE_ERROR) return Message("E-OPENIN", "cannot open " + file);
+  std::string text;
+  char buf[512];
+  UINT n;
+  while ((n = _lread(h, buf, sizeof buf)) > 0 && n != static_cast<UINT>(-1)) text.append(buf, n);
+  _lclose(h);
+  std::string messages;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t lf = text.find('\n', pos);
+    std::string line = Trim(text.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos));
+    pos = lf == std::string::npos ? text.size() : lf + 1;
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    messages += SetLine(line, false);
+  }
+  return messages;
+}
+
+void CloseLogFile() {
+  auto& st = St();
+  if (st.logFile != HFILE_ERROR) _lclose(st.logFile);
+  st.logFile = HFILE_ERROR;
+}
+
+// A file named in diag-log-file gets the log so far and every later line,
+// until the key names another file or none.
+void OpenLogFile(const std::string& name) {
+  auto& st = St();
+  CloseLogFile();
+  if (name.empty()) return;
+  HFILE h = _lcreat(name.c_str(), 0);
+  if (h == HFILE_ERROR) {
+    Log("%XKTR-E-LOGFILE, cannot create " + name);
+    return;
+  }
+  for (const std::string& line : st.log) {
+    std::string text = line + "\r\n";
+    _lwrite(h, text.data(), static_cast<UINT>(text.size()));
+  }
+  st.logFile = h;
+}
+
+// Effects of applied keys, by name.
+struct ApplyEffect {
+  const char* key;
+  void (*run)(const Value& v);
+};
+const ApplyEffect kApplyEffects[] = {
+    {"exec-server-state",
+     [](const Value& v) {
+       if (v.text == "0") {
+         Log("%XKTR-I-STOP, server stopping");
+         St().running = false;
+       }
+     }},
+    {"diag-log-file", [](const Value& v) { OpenLogFile(v.text.value_or("")); }},
+};
+
+void Apply() {
+  auto& st = St();
+  auto changed = st.db.apply();
+  WriteNvram(changed);
+  for (const KeyDef* k : changed) {
+    for (const ApplyEffect& e : kApplyEffects) {
+      if (std::string_view(k->name) == e.key) e.run(st.db.running(*k));
+    }
+  }
+}
+
+// exec-real-client-count follows the X clients connected.
+void CountClients() {
+  auto& st = St();
+  long n = std::count_if(st.conns.begin(), st.conns.end(),
+                         [](const auto& c) { return c->kind == Service::Display && c->sock >= 0; });
+  st.db.load(*FindKey("exec-real-client-count"), Value{true, std::to_string(n), {}});
+}
+
+// Handles one request line; false when the session ends (quit).
+bool ConfigRequest(Conn& c, std::string line) {
+  auto& st = St();
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  std::string t = Trim(line);
+  std::string reply;
+  auto word = [&](const char* w) {
+    size_t n = std::strlen(w);
+    return t.compare(0, n, w) == 0 && (t.size() == n || t[n] == ' ');
+  };
+  if (t.empty()) {
+  } else if (t == "quit") {
+    c.closeAfterSend = true;
+    return false;
+  } else if (word("get")) {
+    std::string name = Trim(t.substr(3));
+    const KeyDef* k = FindKey(name);
+    reply = k ? name + " = " + FormatValue(*k, st.db.get(*k)) + "\n"
+              : Message("E-NOKEY", "no such key " + name);
+  } else if (word("test")) {
+    reply = SetLine(t.substr(4), true);
+  } else if (t == "apply") {
+    Apply();
+  } else if (t == "cancel") {
+    st.db.cancel();
+  } else if (t == "write nvram") {
+    WriteNvram(AllKeys());
+  } else if (word("dump")) {
+    reply = Dump(Trim(t.substr(4)));
+  } else if (word("read")) {
+    reply = Read(Trim(t.substr(4)));
+  } else if (t.find('=') != std::string::npos) {
+    reply = SetLine(t, false);
+  } else {
+    reply = Message("E-BADREQUEST", "unknown request " + t);
+  }
+  c.out += reply;
+  c.out += kPrompt;
+  return true;
+}
+
+// --- execd ---
+
+// One UiNotification on a connection of its own.  The connect does not
+// wait: the user interface accepts from its main loop, and it may well be
+// waiting for this server in a configuration request meanwhile.
+void Notify(uint8_t code, uint8_t id) {
+  INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+  if (s < 0) return;
+  DWORD on = 1;
+  VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
+  SOCKADDR_LOCAL a = LocalAddress(kUiNotify);
+  INT r = VKCONNECT(s, &a, sizeof a);
+  if (r != 0 && VKGETERRNO() != WSAEINPROGRESS) {
+    Log("%XKTR-W-NOUINOTIFY, no user interface to notify");
+    VKCLOSESOCKET(s);
+    return;
+  }
+  auto c = std::make_unique<Conn>();
+  c->sock = s;
+  c->kind = Service::Notify;
+  c->out = std::string{static_cast<char>(code), static_cast<char>(id), '\0'};
+  c->connecting = r != 0;
+  c->closeAfterSend = true;
+  St().conns.push_back(std::move(c));
+}
+
+void SessionNotifications(const std::string& command) {
+  std::string first = command.substr(0, command.find(' '));
+  for (const SessionCommand& sc : kSessionCommands) {
+    if (first != sc.word) continue;
+    size_t ui = command.find(" -ui ");
+    if (ui == std::string::npos) return;
+    uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, nullptr, 10));
+    for (uint8_t code : sc.codes) Notify(code, id);
+  }
+}
+
+// Four NUL-terminated fields, then one status byte back.
+void ExecInput(Conn& c) {
+  auto& st = St();
+  std::vector<std::string> fields;
+  size_t pos = 0;
+  while (fields.size() < 4) {
+    size_t nul = c.in.find('\0', pos);
+    if (nul == std::string::npos) return;
+    fields.push_back(c.in.substr(pos, nul - pos));
+    pos = nul + 1;
+  }
+  c.in.erase(0, pos);
+  st.execs.push_back({fields[0], fields[1], fields[2], fields[3]});
+  Log("%XKTR-I-EXEC, " + fields[3]);
+  if (Trim(fields[3]).empty()) {
+    c.out += std::string(1, '\1') + "execd: no command";
+  } else {
+    c.out += std::string(1, '\0');
+  }
+  c.closeAfterSend = true;
+  SessionNotifications(Trim(fields[3]));
+  PostToUi(WM_VSUI_SERVER_DONE);
+}
+
+// --- The display relay ---
+
+void HostReady(short) {
+  auto& st = St();
+  if (st.inSelect && !st.interruptPosted) {
+    st.interruptPosted = true;
+    PostAppMessage(st.task, WM_VK_INTERRUPT, 0, 0);
+  }
+}
+
+void Watch(Conn& c, bool on) {
+  auto& sched = Pc::current().scheduler();
+  if (on && c.watchId < 0) c.watchId = sched.watchFd(c.hostFd, POLLIN, HostReady);
+  if (!on && c.watchId >= 0) {
+    sched.unwatchFd(c.watchId);
+    c.watchId = -1;
+  }
+}
+
+// The host X server named by the setting: ":N" or a socket path.
+int ConnectHost() {
+  std::string host = Setting("xktr.host-display");
+  if (host.empty()) return -1;
+  std::string path = host[0] == ':' ? "/tmp/.X11-unix/X" + host.substr(1, host.find('.') - 1) : host;
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  if (path.size() >= sizeof a.sun_path) return -1;
+  std::strcpy(a.sun_path, path.c_str());
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool HostWrite(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      pollfd pf{fd, POLLOUT, 0};
+      ::poll(&pf, 1, 1000);
+      continue;
+    }
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Host bytes to the client; false when the host side ended.
+bool HostInput(Conn& c) {
+  char buf[4096];
+  while (c.out.size() < kRelayHigh) {
+    ssize_t n = ::recv(c.hostFd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) {
+      c.out.append(buf, static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
+    return false;
+  }
+  Watch(c, c.out.size() < kRelayHigh);
+  return true;
+}
+
+void CloseHost(Conn& c) {
+  Watch(c, false);
+  if (c.hostFd >= 0) ::close(c.hostFd);
+  c.hostFd = -1;
+}
+
+// --- Connections ---
+
+void Accept(const Listener& l) {
+  auto& st = St();
+  INT s = VKACCEPT(l.sock, nullptr, nullptr);
+  if (s < 0) return;
+  DWORD on = 1;
+  VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
+  auto c = std::make_unique<Conn>();
+  c->sock = s;
+  c->kind = l.kind;
+  if (l.kind == Service::Config) {
+    c->out = std::string(kGreeting) + kPrompt;
+  } else if (l.kind == Service::Display) {
+    c->hostFd = ConnectHost();
+    if (c->hostFd < 0) {
+      Log("%XKTR-E-NOHOST, no host X server for " + DisplayName());
+      VKCLOSESOCKET(s);
+      return;
+    }
+    ::fcntl(c->hostFd, F_SETFL, ::fcntl(c->hostFd, F_GETFL) | O_NONBLOCK);
+    Watch(*c, true);
+  }
+  st.conns.push_back(std::move(c));
+  if (l.kind == Service::Display) CountClients();
+}
+
+void Reset() {
+  auto& st = St();
+  ++st.resets;
+  Log("%XKTR-I-RESET, server reset");
+  for (auto& c : st.conns) {
+    if (c->kind != Service::Display) continue;
+    c->closeAfterSend = true;
+    c->out.clear();
+    CloseHost(*c);
+  }
+  const KeyDef* t = FindKey("xserver-terminate-upon-reset");
+  if (t && st.db.running(*t).text == "true") st.running = false;
+}
+
+// Handles received bytes; false closes the connection.
+bool Input(Conn& c, const char* data, size_t n) {
+  auto& st = St();
+  // A session that quit, or a command that was answered, takes no more.
+  if (c.closeAfterSend) return true;
+  switch (c.kind) {
+    case Service::Config: {
+      c.in.append(data, n);
+      size_t lf;
+      while ((lf = c.in.find('\n')) != std::string::npos) {
+        std::string line = c.in.substr(0, lf);
+        c.in.erase(0, lf + 1);
+        if (!ConfigRequest(c, line)) return true;
+      }
+      return true;
+    }
+    case Service::DiagIn: {
+      c.in.append(data, n);
+      size_t lf;
+      while ((lf = c.in.find('\n')) != std::string::npos) {
+        Log(c.in.substr(0, lf));
+        c.in.erase(0, lf + 1);
+      }
+      return true;
+    }
+    case Service::DiagOut:
+    case Service::Notify:
+      return true;  // these go one way
+    case Service::Exec:
+      c.in.append(data, n);
+      ExecInput(c);
+      return true;
+    case Service::Console:
+      for (size_t i = 0; i < n; ++i) {
+        if (static_cast<BYTE>(data[i]) == kConsoleReset) Reset();
+      }
+      return true;
+    case Service::Select:
+      for (size_t i = 0; i < n; ++i) {
+        BYTE b = static_cast<BYTE>(data[i]);
+        if (b == 1 || b == 2) st.selectBytes.push_back(b);
+      }
+      return true;
+    case Service::Display:
+      return c.hostFd >= 0 && HostWrite(c.hostFd, data, n);
+  }
+  return false;
+}
+
+void Flush(Conn& c) {
+  while (!c.out.empty()) {
+    int chunk = static_cast<int>(std::min<size_t>(c.out.size(), 0x7FFF));
+    INT n = VKSEND(c.sock, c.out.data(), chunk, 0);
+    if (n <= 0) break;
+    c.out.erase(0, static_cast<size_t>(n));
+  }
+  if (c.kind == Service::Display && c.hostFd >= 0) Watch(c, c.out.size() < kRelayHigh);
+}
+
+void Close(Conn& c) {
+  // A last log line without its line feed is still a line.
+  if (c.kind == Service::DiagIn && !c.in.empty()) Log(std::move(c.in));
+  c.in.clear();
+  CloseHost(c);
+  VKCLOSESOCKET(c.sock);
+  c.sock = -1;
+}
+
+void ServeConnections(const SocketSet& rd, const SocketSet& wr) {
+  auto& st = St();
+  for (size_t i = 0; i < st.conns.size(); ++i) {
+    Conn& c = *st.conns[i];
+    bool open = true;
+    if (rd.has(c.sock)) {
+      char buf[2048];
+      INT n = VKRECV(c.sock, buf, sizeof buf, 0);
+      if (n > 0) {
+        open = Input(c, buf, static_cast<size_t>(n));
+        if (c.in.size() > kInputMax) {
+          // A line that never ends is no request: the peer is let go.
+          Log("%XKTR-W-TOOLONG, request too long; connection closed");
+          open = false;
+        }
+      } else if (n == 0 || VKGETERRNO() != WSAEWOULDBLOCK) {
+        open = false;
+      }
+    }
+    if (open && c.hostFd >= 0 && c.watchId >= 0 && !HostInput(c)) {
+      CloseHost(c);
+      c.closeAfterSend = true;
+    }
+    if (open && c.kind == Service::DiagOut) {
+      for (; c.logSent < st.log.size(); ++c.logSent) c.out += st.log[c.logSent] + "\n";
+    }
+    if (open && c.connecting) {
+      SOCKADDR_LOCAL a = LocalAddress(kUiNotify);
+      if (VKCONNECT(c.sock, &a, sizeof a) == 0) {
+        c.connecting = false;
+      } else if (VKGETERRNO() != WSAEINPROGRESS) {
+        open = false;
+      }
+    }
+    if (open && !c.connecting && (wr.has(c.sock) || !c.out.empty())) Flush(c);
+    if (!open || (c.closeAfterSend && c.out.empty() && !c.connecting)) Close(c);
+  }
+  // A reset ends connections the loop had already passed.
+  for (auto& c : st.conns) {
+    if (c->sock >= 0 && c->closeAfterSend && c->out.empty() && !c->connecting) Close(*c);
+  }
+  st.conns.erase(std::remove_if(st.conns.begin(), st.conns.end(),
+                                [](const auto& c) { return c->sock < 0; }),
+                 st.conns.end());
+  CountClients();
+}
+
+LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+bool Listen(const char* name, Service kind) {
+  INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+  if (s < 0) return false;
+  SOCKADDR_LOCAL a = LocalAddress(name);
+  if (VKBIND(s, &a, sizeof a) != 0 || VKLISTEN(s, 5) != 0) {
+    Log(std::string("%XKTR-E-LISTEN, cannot serve ") + name);
+    VKCLOSESOCKET(s);
+    return false;
+  }
+  St().listeners.push_back({s, kind});
+  return true;
+}
+
+INT RunServer(LPCSTR commandLine) {
+  auto& st = St();
+  if (st.running || FindWindow(kServerClass, nullptr)) return 1;
+  if (LoadLibrary("VOSTSOCK.DLL") < 32) return 1;
+  VKDATA data{};
+  if (!VKSTARTUP(0x0301, nullptr, nullptr, &data)) return 1;
+  st = State{};
+  st.running = true;
+  st.task = GetCurrentTask();
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ServerWndProc;
+  wc.lpszClassName = kServerClass;
+  RegisterClass(&wc);
+  st.window = CreateWindow(kServerClass, "KTR X Server", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  PostToUi(WM_VSUI_SERVER_BUSY);
+  LoadNvram();
+  Log(std::string("%XKTR-I-START, server starting") +
+      (commandLine && *commandLine ? std::string(" ") + commandLine : std::string()));
+  for (const ServiceDef& sd : kServices) {
+    if (sd.kind == Service::Display) {
+      // Without a host X server to relay to, the display is not served
+      // and its connections are refused.
+      if (!Setting("xktr.host-display").empty()) Listen(DisplayName().c_str(), sd.kind);
+    } else {
+      Listen(sd.name, sd.kind);
+    }
+  }
+  PostToUi(WM_VSUI_SERVER_READY);
+
+  while (st.running) {
+    SocketSet rd, wr;
+    for (const Listener& l : st.listeners) rd.add(l.sock);
+    for (const auto& c : st.conns) {
+      rd.add(c->sock);
+      if (!c->out.empty() || c->connecting) wr.add(c->sock);
+    }
+    st.interruptPosted = false;
+    st.inSelect = true;
+    INT r = VKSELECT(kMaxSockets, &rd, &wr, nullptr, nullptr);
+    st.inSelect = false;
+    if (r < 0) {
+      if (VKGETERRNO() != VKE_INTERRUPTED) break;
+      rd.clear();
+      wr.clear();
+    }
+    for (const Listener& l : st.listeners) {
+      if (rd.has(l.sock)) Accept(l);
+    }
+    ServeConnections(rd, wr);
+  }
+
+  for (auto& c : st.conns) {
+    Flush(*c);
+    Close(*c);
+  }
+  st.conns.clear();
+  for (const Listener& l : st.listeners) VKCLOSESOCKET(l.sock);
+  st.listeners.clear();
+  st.running = false;
+  CloseLogFile();
+  DestroyWindow(st.window);
+  st.window = 0;
+  UnregisterClass(kServerClass, 0);
+  VKCLEANUP();
+  return 0;
+}
+
+}  // namespace
+
+INT VOSTASTARTUP(LPCSTR commandLine) { return RunServer(commandLine); }
+
+// The launcher's "-launch" entry: the same server; the program it names is
+// the launcher's business.
+INT VOSTALAUNCH(LPCSTR commandLine) { return RunServer(commandLine); }
+
+const std::vector<std::string>& ServerLog() { return St().log; }
+const std::vector<ExecRecord>& ExecRequests() { return St().execs; }
+int ConsoleResets() { return St().resets; }
+const std::vector<uint8_t>& SelectBytes() { return St().selectBytes; }
+bool ServerRunning() { return St().running; }
+
+namespace {
+
+const ModuleDef kXktr{
+    .name = "XKTR",
+    .fileName = "XKTR.DLL",
+    .kind = ModuleKind::Library,
+    .exports =
+        {
+            {1, "VOSTASTARTUP", PCV_PROC(VOSTASTARTUP)},
+            {2, "VOSTALAUNCH", PCV_PROC(VOSTALAUNCH)},
+        },
+    .imports = {"VOSTSOCK"},
+};
+ModuleRegistration gXktr(kXktr);
+
+}  // namespace
+
+const ModuleDef& XktrModule() { return kXktr; }
+
+}  // namespace pcv::xktr
