@@ -307,8 +307,8 @@ namespace {
 class ScreenshotAtEndTest : public testing::PcFixture {
  protected:
   void configure(PcConfig& c) override {
-    path_ = ::testing::TempDir() + "pcv-end-shot.png";
-    std::filesystem::remove(path_);
+    // Inside this test's own PC folder, so that runs side by side never meet.
+    path_ = (root_ / "end-shot.png").string();
     c.settings["display.screenshot"] = path_;
     c.settings["display.size"] = "640x480";
   }
@@ -326,7 +326,6 @@ TEST_F(ScreenshotAtEndTest, Screenshot_WrittenWhenThePcEnds) {
   const size_t at = (5u * 640 + 7) * 3;
   EXPECT_EQ(pic->rgb[at], 0xFF);
   EXPECT_EQ(pic->rgb[at + 1], 0);
-  std::filesystem::remove(path_);
 }
 
 }  // namespace
