@@ -1,0 +1,53 @@
+// Helpers shared by the control procedures.
+#pragma once
+
+#include <string>
+
+#include "platform/controls/controls.h"
+
+namespace pcv::controls {
+
+std::string WindowText(win16::HWND h);
+void OffsetBy(win16::RECT* r, int dx, int dy);
+// A global system class (instance 0) with the arrow cursor.
+void RegisterControlClass(const char* name, win16::WNDPROC proc, int wndExtra, win16::UINT style);
+
+void RegisterButton();
+void RegisterEdit();
+void RegisterStatic();
+void RegisterListBox();
+void RegisterComboBox();
+void RegisterScrollBar();
+
+}  // namespace pcv::controls
+
+#include <vector>
+
+namespace pcv::controls {
+
+// The items of a list box or of a combo box's list.
+struct ListItem {
+  std::string text;
+  win16::DWORD data = 0;
+};
+struct ItemList {
+  std::vector<ListItem> items;
+  bool sorted = false;
+  bool hasStrings = true;  // owner-draw lists without LBS_HASSTRINGS keep data only
+  int selected = -1;
+  int top = 0;
+
+  // The index the item went to, or -1 for an index past the end.
+  int insert(int at, ListItem item);
+  bool erase(int index);
+  // Case-blind prefix (or whole-text) search after `after`, wrapping; -1.
+  int find(int after, const std::string& text, bool exact) const;
+  bool valid(int index) const { return index >= 0 && index < static_cast<int>(items.size()); }
+};
+// The item an add or insert message names by its lParam: a far string, or
+// the data itself for a list without strings.
+bool ItemOfMessage(const ItemList& list, win16::LPARAM lParam, ListItem* out);
+// LB_GETTEXT/CB_GETLBTEXT into a far buffer: the length, or -1.
+win16::LRESULT CopyItemText(const ItemList& list, int index, win16::LPARAM buffer);
+
+}  // namespace pcv::controls
