@@ -51,3 +51,8 @@ bool ItemOfMessage(const ItemList& list, win16::LPARAM lParam, ListItem* out);
 win16::LRESULT CopyItemText(const ItemList& list, int index, win16::LPARAM buffer);
 
 }  // namespace pcv::controls
+
+namespace pcv::controls {
+// Case-blind comparison of a window's class name.
+bool SameClassName(win16::HWND h, const char* name);
+}  // namespace pcv::controls

@@ -46,3 +46,15 @@ const user::StartRegistration kRegistration(RegisterAll);
 }  // namespace
 
 }  // namespace pcv::controls
+
+#include <strings.h>
+
+namespace pcv::controls {
+
+bool SameClassName(win16::HWND h, const char* name) {
+  char buf[64] = "";
+  win16::GetClassName(h, buf, sizeof buf);
+  return strcasecmp(buf, name) == 0;
+}
+
+}  // namespace pcv::controls
