@@ -157,7 +157,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Combo& c = Of(h);
       ListItem item;
       if (!ItemOfMessage(c.list, lParam, &item)) return CB_ERR;
-      return c.list.insert(msg == CB_ADDSTRING ? -1 : static_cast<int16_t>(wParam), std::move(item));
+      return c.list.insert(msg == CB_ADDSTRING ? -1 : static_cast<int16_t>(wParam), std::move(item), msg == CB_ADDSTRING);
     }
     case CB_DELETESTRING: {
       Combo& c = Of(h);

@@ -37,8 +37,10 @@ struct ItemList {
   int selected = -1;
   int top = 0;
 
-  // The index the item went to, or -1 for an index past the end.
-  int insert(int at, ListItem item);
+  // The index the item went to, or -1 for an index past the end.  An add
+  // (at -1 with `add`) goes to its sorted place in a sorted list; an
+  // insertion keeps the index it is given, sorted or not.
+  int insert(int at, ListItem item, bool add = false);
   bool erase(int index);
   // Case-blind prefix (or whole-text) search after `after`, wrapping; -1.
   int find(int after, const std::string& text, bool exact) const;

@@ -31,9 +31,9 @@ bool PrefixMatches(const std::string& item, const std::string& prefix) {
 
 }  // namespace
 
-int ItemList::insert(int at, ListItem item) {
+int ItemList::insert(int at, ListItem item, bool add) {
   const int n = static_cast<int>(items.size());
-  if (sorted && hasStrings) {
+  if (add && sorted && hasStrings) {
     at = 0;
     while (at < n && CompareText(items[static_cast<size_t>(at)].text, item.text) <= 0) ++at;
   } else if (at < 0) {
@@ -250,7 +250,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       ListBox& b = Of(h);
       ListItem item;
       if (!ItemOfMessage(b.list, lParam, &item)) return LB_ERR;
-      const int at = b.list.insert(msg == LB_ADDSTRING ? -1 : static_cast<int16_t>(wParam), std::move(item));
+      const int at = b.list.insert(msg == LB_ADDSTRING ? -1 : static_cast<int16_t>(wParam), std::move(item), msg == LB_ADDSTRING);
       if (at < 0) return LB_ERR;
       Paint(h);
       return at;
