@@ -119,6 +119,9 @@ bool HandleDialogMessage(HWND dlg, MSG* msg) {
   if (msg->hwnd != dlg && !IsChild(dlg, msg->hwnd)) return false;
   HWND focus = GetFocus();
   if (focus && !IsChild(dlg, focus)) focus = 0;
+  // Keys typed ahead were given the window that had the focus when USER
+  // routed them; they belong to the control that has it now.
+  if (focus && msg->message >= WM_KEYFIRST && msg->message <= WM_KEYLAST) msg->hwnd = focus;
   const HWND target = focus ? focus : msg->hwnd;
   switch (msg->message) {
     case WM_KEYDOWN: {
