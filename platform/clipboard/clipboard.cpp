@@ -6,7 +6,6 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/scheduler.h"
 #include "platform/pc/pc.h"
-#include "platform/user/atoms.h"
 
 namespace pcv::clipboard {
 
