@@ -6,52 +6,12 @@
 // A menu or text is 0xFF and an ordinal word, or a NUL-terminated string;
 // an item class of 0x80..0x85 names a predefined class.
 #include "platform/dialog/dialog.h"
+#include "platform/dialog/template_reader.h"
 
 namespace pcv::dialog {
 
 namespace {
 
-class Reader {
- public:
-  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  bool ok() const { return ok_; }
-  uint8_t u8() {
-    if (at_ + 1 > n_) return fail();
-    return p_[at_++];
-  }
-  uint16_t u16() {
-    const uint16_t lo = u8();
-    return static_cast<uint16_t>(lo | (u8() << 8));
-  }
-  uint32_t u32() {
-    const uint32_t lo = u16();
-    return lo | (static_cast<uint32_t>(u16()) << 16);
-  }
-  std::string str() {
-    std::string s;
-    for (uint8_t c = u8(); ok_ && c; c = u8()) s.push_back(static_cast<char>(c));
-    return s;
-  }
-  // A name or an ordinal after 0xFF.
-  std::string nameOrOrdinal() {
-    if (at_ < n_ && p_[at_] == 0xFF) {
-      ++at_;
-      return "#" + std::to_string(u16());
-    }
-    return str();
-  }
-
- private:
-  uint8_t fail() {
-    ok_ = false;
-    at_ = n_;
-    return 0;
-  }
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-  bool ok_ = true;
-};
 
 const char* PredefinedClass(uint8_t b) {
   static const char* const names[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
@@ -62,7 +22,7 @@ const char* PredefinedClass(uint8_t b) {
 
 bool ParseTemplate(const uint8_t* bytes, size_t size, DialogTemplate* out) {
   if (!bytes) return false;
-  Reader r(bytes, size);
+  TemplateReader r(bytes, size);
   DialogTemplate t;
   t.style = r.u32();
   const int count = r.u8();

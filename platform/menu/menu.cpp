@@ -1,6 +1,7 @@
 // Menu handles, their items and the Win16 menu template.
 #include <cstring>
 
+#include "platform/dialog/template_reader.h"
 #include "platform/kernel/kernel.h"
 #include "platform/menu/internal.h"
 #include "platform/pc/pc.h"
@@ -77,44 +78,17 @@ void DestroyTree(HMENU h) {
   State().menus.erase(h);
 }
 
-class Reader {
- public:
-  Reader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  bool ok = true;
-  uint16_t u16() {
-    if (at_ + 2 > n_) return fail();
-    const uint16_t v = static_cast<uint16_t>(p_[at_] | (p_[at_ + 1] << 8));
-    at_ += 2;
-    return v;
-  }
-  std::string str() {
-    std::string s;
-    while (at_ < n_ && p_[at_]) s.push_back(static_cast<char>(p_[at_++]));
-    if (at_ >= n_) return fail(), s;
-    ++at_;
-    return s;
-  }
-  void skip(size_t n) { at_ += n; }
+using dialog::TemplateReader;
 
- private:
-  uint16_t fail() {
-    ok = false;
-    at_ = n_;
-    return 0;
-  }
-  const uint8_t* p_;
-  size_t n_;
-  size_t at_ = 0;
-};
 
 // One level of the template: items until one carries MF_END.
-bool ReadItems(Reader& r, HMENU into, int depth) {
+bool ReadItems(TemplateReader& r, HMENU into, int depth) {
   if (depth > 16) return false;
   for (;;) {
     const UINT flags = r.u16();
     const UINT id = (flags & MF_POPUP) ? 0 : r.u16();
     const std::string text = r.str();
-    if (!r.ok) return false;
+    if (!r.ok()) return false;
     Item it;
     it.flags = flags & ~MF_END;
     it.id = id;
@@ -134,11 +108,11 @@ bool ReadItems(Reader& r, HMENU into, int depth) {
 }
 
 HMENU FromTemplate(const uint8_t* p, size_t n) {
-  Reader r(p, n);
+  TemplateReader r(p, n);
   r.u16();  // version
   const uint16_t header = r.u16();
   r.skip(header);
-  if (!r.ok) return 0;
+  if (!r.ok()) return 0;
   const HMENU h = NewMenu(false);
   if (!ReadItems(r, h, 0)) {
     DestroyTree(h);

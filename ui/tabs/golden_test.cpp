@@ -9,9 +9,9 @@
 
 #include "platform/controls/controls.h"
 #include "platform/controls/test_parent.h"
-#include "platform/display/screenshot.h"
 #include "platform/gdi/gdi.h"
 #include "ui/tabs/ktrtabs.h"
+#include "testsupport/golden.h"
 #include "testsupport/pc_fixture.h"
 
 namespace pcv::tabs {
@@ -26,18 +26,7 @@ class TabsGoldenTest : public testing::PcFixture {
     PcFixture::SetUp();
     installModule(KtrTabsModule());
   }
-  static void ExpectGolden(const std::string& name, int w, int h) {
-    const display::Picture got = display::CaptureScreen(display::RECT16{0, 0, static_cast<INT>(w), static_cast<INT>(h)});
-    const std::string path = (std::filesystem::path(__FILE__).parent_path() / "testdata" / (name + ".png")).string();
-    if (std::getenv("PCV_UPDATE_GOLDEN")) ASSERT_TRUE(display::WritePng(path, got));
-    auto want = display::ReadPng(path);
-    ASSERT_TRUE(want.has_value()) << "no golden picture " << path;
-    if (!(*want == got)) {
-      const std::string bad = ::testing::TempDir() + name + ".got.png";
-      display::WritePng(bad, got);
-      ADD_FAILURE() << name << " differs from " << path << "; this run's picture: " << bad;
-    }
-  }
+  static void ExpectGolden(const std::string& name, int w, int h) { testing::ExpectGolden(__FILE__, name, w, h); }
   // A white screen corner with a parent window and a tab control on it.
   static HWND Make(DWORD style, int w, int h) {
     EXPECT_GE(LoadLibrary("C:\\WINDOWS\\KTRTABS.DLL"), 32);

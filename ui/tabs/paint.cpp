@@ -254,17 +254,10 @@ void Layout(const Control& c, HFONT font) {
   controls::ReleaseClientDc(dc);
 }
 
+// The page less its frame: 3 pixels in from the client area less the strip.
 RECT PageRect(const Control& c) {
-  RECT p = Client(c);
-  p = Make(p.left + 3, p.top + 3, p.right - 3, p.bottom - 3);
-  const int d = c.get(ctl::kDepth);
-  switch (c.side()) {
-    case KTS_TABS_BOTTOM: p.bottom = static_cast<INT>(p.bottom - d); break;
-    case KTS_TABS_LEFT: p.left = static_cast<INT>(p.left + d); break;
-    case KTS_TABS_RIGHT: p.right = static_cast<INT>(p.right - d); break;
-    default: p.top = static_cast<INT>(p.top + d); break;
-  }
-  return p;
+  const RECT p = PageArea(c);
+  return Make(p.left + 3, p.top + 3, p.right - 3, p.bottom - 3);
 }
 
 void PaintControl(const Control& c, const RECT* area) {
