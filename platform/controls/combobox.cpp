@@ -185,30 +185,14 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return i;
     }
     case CB_GETLBTEXT: return CopyItemText(Of(h).list, static_cast<int16_t>(wParam), lParam);
-    case CB_GETLBTEXTLEN: {
-      const Combo& c = Of(h);
-      const int i = static_cast<int16_t>(wParam);
-      return c.list.valid(i) ? static_cast<LRESULT>(c.list.items[static_cast<size_t>(i)].text.size()) : CB_ERR;
-    }
-    case CB_GETITEMDATA: {
-      const Combo& c = Of(h);
-      const int i = static_cast<int16_t>(wParam);
-      return c.list.valid(i) ? static_cast<LRESULT>(c.list.items[static_cast<size_t>(i)].data) : CB_ERR;
-    }
-    case CB_SETITEMDATA: {
-      Combo& c = Of(h);
-      const int i = static_cast<int16_t>(wParam);
-      if (!c.list.valid(i)) return CB_ERR;
-      c.list.items[static_cast<size_t>(i)].data = static_cast<DWORD>(lParam);
-      return CB_OKAY;
-    }
+    case CB_GETLBTEXTLEN: return ItemMessage(Of(h).list, ItemOp::TextLength, wParam, lParam);
+    case CB_GETITEMDATA: return ItemMessage(Of(h).list, ItemOp::GetData, wParam, lParam);
+    case CB_SETITEMDATA: return ItemMessage(Of(h).list, ItemOp::SetData, wParam, lParam);
     case CB_FINDSTRING:
     case CB_FINDSTRINGEXACT:
     case CB_SELECTSTRING: {
       Combo& c = Of(h);
-      std::string t;
-      if (!ReadFarString(static_cast<FARPTR>(lParam), &t)) return CB_ERR;
-      const int i = c.list.find(static_cast<int16_t>(wParam), t, msg == CB_FINDSTRINGEXACT);
+      const int i = static_cast<int>(ItemMessage(c.list, msg == CB_FINDSTRINGEXACT ? ItemOp::FindExact : ItemOp::Find, wParam, lParam));
       if (i < 0) return CB_ERR;
       if (msg == CB_SELECTSTRING) Select(h, c, i, false);
       return i;

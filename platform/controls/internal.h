@@ -49,6 +49,10 @@ struct ItemList {
 // The item an add or insert message names by its lParam: a far string, or
 // the data itself for a list without strings.
 bool ItemOfMessage(const ItemList& list, win16::LPARAM lParam, ListItem* out);
+// The item messages list boxes and combo boxes share; the answers are the
+// same for both (LB_ERR and CB_ERR are -1, LB_OKAY and CB_OKAY 0).
+enum class ItemOp { TextLength, GetData, SetData, Find, FindExact };
+win16::LRESULT ItemMessage(ItemList& list, ItemOp op, win16::WPARAM wParam, win16::LPARAM lParam);
 // LB_GETTEXT/CB_GETLBTEXT into a far buffer: the length, or -1.
 win16::LRESULT CopyItemText(const ItemList& list, int index, win16::LPARAM buffer);
 

@@ -75,6 +75,22 @@ bool ItemOfMessage(const ItemList& list, LPARAM lParam, ListItem* out) {
   return ReadFarString(static_cast<FARPTR>(lParam), &out->text);
 }
 
+LRESULT ItemMessage(ItemList& list, ItemOp op, WPARAM wParam, LPARAM lParam) {
+  const int i = static_cast<int16_t>(wParam);
+  if (op == ItemOp::Find || op == ItemOp::FindExact) {
+    std::string t;
+    if (!ReadFarString(static_cast<FARPTR>(lParam), &t)) return -1;
+    return list.find(i, t, op == ItemOp::FindExact);
+  }
+  if (!list.valid(i)) return -1;
+  ListItem& item = list.items[static_cast<size_t>(i)];
+  switch (op) {
+    case ItemOp::TextLength: return list.hasStrings ? static_cast<LRESULT>(item.text.size()) : 4;
+    case ItemOp::GetData: return static_cast<LRESULT>(item.data);
+    default: item.data = static_cast<DWORD>(lParam); return 0;
+  }
+}
+
 LRESULT CopyItemText(const ItemList& list, int index, LPARAM buffer) {
   if (!list.valid(index)) return -1;
   const ListItem& item = list.items[static_cast<size_t>(index)];
@@ -289,31 +305,14 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return i == b.list.selected ? 1 : 0;
     }
     case LB_GETTEXT: return CopyItemText(Of(h).list, static_cast<int16_t>(wParam), lParam);
-    case LB_GETTEXTLEN: {
-      const ListBox& b = Of(h);
-      const int i = static_cast<int16_t>(wParam);
-      if (!b.list.valid(i)) return LB_ERR;
-      return b.list.hasStrings ? static_cast<LRESULT>(b.list.items[static_cast<size_t>(i)].text.size()) : 4;
-    }
-    case LB_GETITEMDATA: {
-      const ListBox& b = Of(h);
-      const int i = static_cast<int16_t>(wParam);
-      return b.list.valid(i) ? static_cast<LRESULT>(b.list.items[static_cast<size_t>(i)].data) : LB_ERR;
-    }
-    case LB_SETITEMDATA: {
-      ListBox& b = Of(h);
-      const int i = static_cast<int16_t>(wParam);
-      if (!b.list.valid(i)) return LB_ERR;
-      b.list.items[static_cast<size_t>(i)].data = static_cast<DWORD>(lParam);
-      return 0;
-    }
+    case LB_GETTEXTLEN: return ItemMessage(Of(h).list, ItemOp::TextLength, wParam, lParam);
+    case LB_GETITEMDATA: return ItemMessage(Of(h).list, ItemOp::GetData, wParam, lParam);
+    case LB_SETITEMDATA: return ItemMessage(Of(h).list, ItemOp::SetData, wParam, lParam);
     case LB_FINDSTRING:
     case LB_FINDSTRINGEXACT:
     case LB_SELECTSTRING: {
       ListBox& b = Of(h);
-      std::string t;
-      if (!ReadFarString(static_cast<FARPTR>(lParam), &t)) return LB_ERR;
-      const int i = b.list.find(static_cast<int16_t>(wParam), t, msg == LB_FINDSTRINGEXACT);
+      const int i = static_cast<int>(ItemMessage(b.list, msg == LB_FINDSTRINGEXACT ? ItemOp::FindExact : ItemOp::Find, wParam, lParam));
       if (i < 0) return LB_ERR;
       if (msg == LB_SELECTSTRING) Select(h, b, i, false);
       return i;
