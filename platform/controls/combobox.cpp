@@ -31,14 +31,7 @@ struct ComboState {
 Combo& Of(HWND h) { return Pc::current().state<ComboState>().combos[h]; }
 DWORD Kind(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)) & 3; }
 
-int FontHeight(HWND h, const Combo& c) {
-  HDC dc = ClientDc(h);
-  if (c.font) SelectObject(dc, c.font);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  ReleaseClientDc(dc);
-  return tm.tmHeight > 0 ? tm.tmHeight : 16;
-}
+int FontHeight(HWND h, const Combo& c) { return controls::FontHeight(h, c.font); }
 
 void Paint(HWND h) {
   if (!IsWindowVisible(h)) return;

@@ -40,15 +40,11 @@ std::string Shown(HWND h, const Edit& e) {
 }
 
 void Paint(HWND h) {
-  if (!IsWindowVisible(h)) return;
   Edit& e = Of(h);
-  HDC dc = ClientDc(h);
+  ControlPaint paint(h, e.font, CTLCOLOR_EDIT);
+  const HDC dc = paint.dc;
   if (!dc) return;
-  if (e.font) SelectObject(dc, e.font);
-  RECT r{};
-  GetClientRect(h, &r);
-  HBRUSH bg = ControlBrush(h, dc, CTLCOLOR_EDIT);
-  FillRect(dc, &r, bg);
+  const RECT r = paint.rect;
   if (Style(h) & WS_BORDER) {
     // The frame is the non-client border of a real control; here it is drawn
     // on the client edge.
@@ -80,7 +76,6 @@ void Paint(HWND h) {
     lineStart = end + 2;
     y += tm.tmHeight;
   }
-  ReleaseClientDc(dc);
 }
 
 // A change the user or EM_REPLACESEL makes: EN_UPDATE before it shows,

@@ -12,6 +12,21 @@ void OffsetBy(win16::RECT* r, int dx, int dy);
 // A global system class (instance 0) with the arrow cursor.
 void RegisterControlClass(const char* name, win16::WNDPROC proc, int wndExtra, win16::UINT style);
 
+// A paint of a control's client area: a DC with the control's font, the
+// client rectangle, and (for a CTLCOLOR type) the area filled with the
+// brush the parent chooses.  `dc` is 0 when there is nothing to paint.
+struct ControlPaint {
+  ControlPaint(win16::HWND h, win16::HFONT font, int ctlColor = -1);
+  ~ControlPaint();
+  ControlPaint(const ControlPaint&) = delete;
+  ControlPaint& operator=(const ControlPaint&) = delete;
+  win16::HDC dc = 0;
+  win16::RECT rect{};
+  win16::HBRUSH brush = 0;
+};
+// The height of a font's characters (the system font for 0).
+int FontHeight(win16::HWND h, win16::HFONT font);
+
 void RegisterButton();
 void RegisterEdit();
 void RegisterStatic();

@@ -124,25 +124,16 @@ ListBox& Of(HWND h) { return Pc::current().state<ListBoxState>().boxes[h]; }
 DWORD Style(HWND h) { return static_cast<DWORD>(GetWindowLong(h, GWL_STYLE)); }
 
 int ItemHeight(HWND h, ListBox& b) {
-  if (b.itemHeight) return b.itemHeight;
-  HDC dc = ClientDc(h);
-  if (b.font) SelectObject(dc, b.font);
-  TEXTMETRIC tm{};
-  GetTextMetrics(dc, &tm);
-  ReleaseClientDc(dc);
-  return tm.tmHeight > 0 ? tm.tmHeight : 16;
+  return b.itemHeight ? b.itemHeight : FontHeight(h, b.font);
 }
 
 void Paint(HWND h) {
   ListBox& b = Of(h);
-  if (!IsWindowVisible(h) || !b.redraw) return;
-  HDC dc = ClientDc(h);
+  if (!b.redraw) return;
+  ControlPaint paint(h, b.font, CTLCOLOR_LISTBOX);
+  const HDC dc = paint.dc;
   if (!dc) return;
-  if (b.font) SelectObject(dc, b.font);
-  RECT r{};
-  GetClientRect(h, &r);
-  HBRUSH bg = ControlBrush(h, dc, CTLCOLOR_LISTBOX);
-  FillRect(dc, &r, bg);
+  const RECT r = paint.rect;
   const int ih = ItemHeight(h, b);
   const bool owner = Style(h) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE);
   const COLORREF text = GetTextColor(dc);
@@ -169,11 +160,10 @@ void Paint(HWND h) {
     }
     SetBkMode(dc, TRANSPARENT);
     RECT tr = ir;
-    tr.left = static_cast<INT>(tr.left + 2 - b.extent * 0);
+    tr.left = static_cast<INT>(tr.left + 2);
     DrawText(dc, item.text.c_str(), static_cast<INT>(item.text.size()), &tr,
              DT_SINGLELINE | DT_NOPREFIX | ((Style(h) & LBS_USETABSTOPS) ? DT_EXPANDTABS : 0));
   }
-  ReleaseClientDc(dc);
 }
 
 void Select(HWND h, ListBox& b, int index, bool notify) {

@@ -1,5 +1,6 @@
 // The standard control classes, registered as USER starts on each PC.
 #include "platform/controls/internal.h"
+#include "platform/gdi/gdi.h"
 #include "platform/resource/resource.h"
 
 namespace pcv::controls {
@@ -19,6 +20,29 @@ void OffsetBy(RECT* r, int dx, int dy) {
   r->right = static_cast<INT>(r->right + dx);
   r->top = static_cast<INT>(r->top + dy);
   r->bottom = static_cast<INT>(r->bottom + dy);
+}
+
+ControlPaint::ControlPaint(HWND h, HFONT font, int ctlColor) {
+  if (!IsWindowVisible(h)) return;
+  dc = ClientDc(h);
+  if (!dc) return;
+  if (font) SelectObject(dc, font);
+  GetClientRect(h, &rect);
+  if (ctlColor >= 0) {
+    brush = ControlBrush(h, dc, static_cast<WORD>(ctlColor));
+    FillRect(dc, &rect, brush);
+  }
+}
+
+ControlPaint::~ControlPaint() { ReleaseClientDc(dc); }
+
+int FontHeight(HWND h, HFONT font) {
+  HDC dc = ClientDc(h);
+  if (font) SelectObject(dc, font);
+  TEXTMETRIC tm{};
+  GetTextMetrics(dc, &tm);
+  ReleaseClientDc(dc);
+  return tm.tmHeight > 0 ? tm.tmHeight : 16;
 }
 
 void RegisterControlClass(const char* name, WNDPROC proc, int wndExtra, UINT style) {
