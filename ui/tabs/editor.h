@@ -1,5 +1,6 @@
-// The dialog editors' custom-control interfaces of KTRTABS: the SDK
-// editor's (HCTLINFO...) and the resource workshop's (LISTCLASSES, RW...).
+// The custom-control interfaces KTRTABS gives the two dialog editors of
+// its time: one asks HCTLINFO and friends, the other LISTCLASSES and the
+// RW entries.
 #pragma once
 
 #include "platform/dialog/dialog.h"

@@ -64,10 +64,10 @@ TEST_F(EditorTest, TranslateFlags_StyleAsText) {
 TEST_F(EditorTest, ControlInfo_RecordsOfBothEditors) {
   spawn("T", [&] {
     Load();
-    HGLOBAL sdk = HCTLINFO();
-    ASSERT_NE(sdk, 0);
-    EXPECT_GE(GlobalSize(sdk), 512u);
-    auto* p = static_cast<const BYTE*>(GlobalLock(sdk));
+    HGLOBAL info = HCTLINFO();
+    ASSERT_NE(info, 0);
+    EXPECT_GE(GlobalSize(info), 512u);
+    auto* p = static_cast<const BYTE*>(GlobalLock(info));
     auto w = [&](int at) { return p[at] | (p[at + 1] << 8); };
     auto d = [&](int at) { return static_cast<DWORD>(w(at) | (w(at + 2) << 16)); };
     EXPECT_EQ(w(0), 64);
@@ -79,8 +79,8 @@ TEST_F(EditorTest, ControlInfo_RecordsOfBothEditors) {
     EXPECT_EQ(w(132), 100);
     EXPECT_EQ(d(134), 0x54000001u);
     EXPECT_STREQ(reinterpret_cast<const char*>(p + 138), "KTR Tabs");
-    GlobalUnlock(sdk);
-    GlobalFree(sdk);
+    GlobalUnlock(info);
+    GlobalFree(info);
 
     HGLOBAL rw = RWINFO();
     ASSERT_NE(rw, 0);
