@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/display/screenshot.h"
 #include "platform/gdi/gdi.h"
+#include "testsupport/golden.h"
 #include "testsupport/pc_fixture.h"
 
 namespace pcv::gdi {
@@ -27,21 +27,7 @@ class GoldenTest : public testing::PcFixture {
     DeleteDC(dc);
     PcFixture::TearDown();
   }
-  void ExpectGolden(const std::string& name, int w, int h) {
-    const display::Picture got = display::CaptureScreen(display::RECT16{0, 0, static_cast<INT>(w), static_cast<INT>(h)});
-    // Next to this file (the build names sources by their full path).
-    const std::string path = (std::filesystem::path(__FILE__).parent_path() / "testdata" / (name + ".png")).string();
-    if (std::getenv("PCV_UPDATE_GOLDEN")) {
-      ASSERT_TRUE(display::WritePng(path, got));
-    }
-    auto want = display::ReadPng(path);
-    ASSERT_TRUE(want.has_value()) << "no golden picture " << path;
-    if (!(*want == got)) {
-      const std::string bad = ::testing::TempDir() + name + ".got.png";
-      display::WritePng(bad, got);
-      ADD_FAILURE() << name << " differs from " << path << "; this run's picture: " << bad;
-    }
-  }
+  void ExpectGolden(const std::string& name, int w, int h) { testing::ExpectGolden(__FILE__, name, w, h); }
   HDC dc = 0;
 };
 

@@ -755,6 +755,14 @@ struct MOUSEINFO {
 // MOUSE's Inquire: fills the record; returns its size.
 int MouseInquire(MOUSEINFO* info);
 
+// Runs on every PC as USER starts, once the desktop exists: the dialog
+// manager and the standard controls register their system classes here.
+// Registered from static constructors, like modules.
+using StartObserver = void (*)();
+struct StartRegistration {
+  explicit StartRegistration(StartObserver observer);
+};
+
 // --- Facts for tests and the display window ---
 win16::HCURSOR CurrentCursor();
 // How many hardware events wait in the system queue.

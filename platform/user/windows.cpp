@@ -21,6 +21,11 @@ LRESULT DesktopProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
+std::vector<StartObserver>& StartObservers() {
+  static std::vector<StartObserver> observers;
+  return observers;
+}
+
 void Boot(UserState& s) {
   s.booted = true;
   auto cls = std::make_unique<WndClass>();
@@ -44,6 +49,7 @@ void Boot(UserState& s) {
   raw->windows = 1;
   s.windows[w->handle] = std::move(w);
   Pc::current().scheduler().onTaskExit(OnTaskExit);
+  for (StartObserver observer : StartObservers()) observer();
 }
 
 HWND NewHandle(UserState& s) {
@@ -393,6 +399,10 @@ BOOL SetWindowPosOf(Wnd* w, HWND after, int x, int y, int cx, int cy, UINT flags
 
 // Activates the next window when `gone` stops being a candidate.
 void ActivateAnother(HWND gone);
+
+StartRegistration::StartRegistration(StartObserver observer) {
+  StartObservers().push_back(observer);
+}
 
 }  // namespace pcv::user
 

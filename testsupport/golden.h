@@ -1,0 +1,35 @@
+// Golden pictures: the screen's top-left corner compared pixel for pixel
+// with a reviewed PNG in the testdata/ folder next to the test.
+// PCV_UPDATE_GOLDEN=1 writes the pictures anew (look at them before
+// committing).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/display/screenshot.h"
+
+namespace pcv::testing {
+
+// `testFile` is the test's __FILE__ (the build names sources by their full
+// path).
+inline void ExpectGolden(const char* testFile, const std::string& name, int w, int h) {
+  const display::Picture got = display::CaptureScreen(
+      display::RECT16{0, 0, static_cast<win16::INT>(w), static_cast<win16::INT>(h)});
+  const std::string path = (std::filesystem::path(testFile).parent_path() / "testdata" / (name + ".png")).string();
+  if (std::getenv("PCV_UPDATE_GOLDEN")) {
+    ASSERT_TRUE(display::WritePng(path, got));
+  }
+  auto want = display::ReadPng(path);
+  ASSERT_TRUE(want.has_value()) << "no golden picture " << path;
+  if (!(*want == got)) {
+    const std::string bad = ::testing::TempDir() + name + ".got.png";
+    display::WritePng(bad, got);
+    ADD_FAILURE() << name << " differs from " << path << "; this run's picture: " << bad;
+  }
+}
+
+}  // namespace pcv::testing
