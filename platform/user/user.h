@@ -613,6 +613,10 @@ LONG GetMessageTime();
 DWORD GetMessagePos();
 BOOL SetMessageQueue(int size);
 DWORD GetQueueStatus(UINT flags);
+
+// --- Text with tabs ---
+// Width (low word) and height (high word) of text with its tabs expanded.
+DWORD GetTabbedTextExtent(HDC hdc, LPCSTR text, INT count, INT nTabPositions, const INT* tabStops);
 UINT SetTimer(HWND hwnd, UINT id, UINT elapseMs, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT id);
 
