@@ -35,6 +35,15 @@ const char* FileNamePart(const char* path);
 void CenterWindow(HWND window);
 void CenterWindowAtCursor(HWND window);
 
+// The control flag that measures with the normal-weight font.
+constexpr WORD kControlLightFont = 0x100;
+// Width of a text as the control draws it (default tab stops) plus the
+// font's average character width; also stored in *width when given.
+INT ListTextExtent(HWND control, WORD flags, INT* width, const char* text);
+// Widens *widest, and the list box's horizontal extent with it, when the
+// text is wider.
+void WidenListExtent(HWND control, WORD flags, INT* widest, const char* text);
+
 // A stream socket connected to a local service, switched to non-blocking;
 // -1 on failure.  While no listener of the name exists yet, it yields and
 // tries again, `tries` more times.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/controls/controls.h"
+#include "platform/gdi/gdi.h"
 #include "platform/user/user.h"
 #include "socket/testing/vostsock_fixture.h"
 
@@ -178,3 +180,44 @@ TEST_F(PlacementTest, CenterWindowAtCursor_CorrectsEachAxisOnce) {
 
 }  // namespace
 }  // namespace pcv::ui
+
+namespace {
+
+using namespace win16;
+using ExtentTest = pcv::testing::PcFixture;
+
+TEST_F(ExtentTest, ListTextExtent_MeasuresInTheControlsFontAndWidensOnlyUpwards) {
+  spawn("ui", [&] {
+    HWND list = CreateWindow("LISTBOX", "", WS_POPUP | WS_HSCROLL, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    ASSERT_NE(list, 0);
+    LOGFONT lf{};
+    lf.lfHeight = 13;
+    lf.lfWeight = FW_BOLD;
+    std::strcpy(lf.lfFaceName, "MS Sans Serif");
+    HFONT bold = CreateFontIndirect(&lf);
+    SendMessage(list, WM_SETFONT, bold, 0);
+    HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    SelectObject(dc, bold);
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    const INT expect = LOWORD(GetTabbedTextExtent(dc, "Name\tValue", 10, 0, nullptr)) + tm.tmAveCharWidth;
+    DeleteDC(dc);
+    INT out = -1;
+    EXPECT_EQ(pcv::ui::ListTextExtent(list, 0, &out, "Name\tValue"), expect);
+    EXPECT_EQ(out, expect);
+    // The light flag measures with the normal weight: narrower than bold.
+    EXPECT_LT(pcv::ui::ListTextExtent(list, pcv::ui::kControlLightFont, nullptr, "Name\tValue"), expect);
+    INT widest = 0;
+    pcv::ui::WidenListExtent(list, 0, &widest, "Name\tValue");
+    EXPECT_EQ(widest, expect);
+    EXPECT_EQ(SendMessage(list, LB_GETHORIZONTALEXTENT, 0, 0), expect);
+    pcv::ui::WidenListExtent(list, 0, &widest, "x");  // narrower: nothing changes
+    EXPECT_EQ(widest, expect);
+    EXPECT_EQ(SendMessage(list, LB_GETHORIZONTALEXTENT, 0, 0), expect);
+    DestroyWindow(list);
+    DeleteObject(bold);
+  });
+  run();
+}
+
+}  // namespace
