@@ -35,6 +35,21 @@ void McbChain::coalesce() {
   }
 }
 
+void McbChain::split(uint16_t seg, uint16_t paragraphs) {
+  uint32_t a = lin(seg);
+  uint16_t size = mem_.read16(a + 3);
+  if (size <= paragraphs) return;
+  // A new free header after the block takes the rest, and the last-block
+  // mark with it.
+  uint32_t r = lin(static_cast<uint16_t>(seg + paragraphs + 1));
+  mem_.write8(r, mem_.read8(a));
+  mem_.write16(r + 1, 0);
+  mem_.write16(r + 3, static_cast<uint16_t>(size - paragraphs - 1));
+  for (int i = 0; i < 8; ++i) mem_.write8(r + 8 + i, 0);
+  mem_.write8(a, 'M');
+  mem_.write16(a + 3, paragraphs);
+}
+
 uint16_t McbChain::allocate(uint16_t paragraphs, uint16_t owner, uint16_t* largest) {
   coalesce();
   uint16_t seg = kFirstMcb;
@@ -45,17 +60,7 @@ uint16_t McbChain::allocate(uint16_t paragraphs, uint16_t owner, uint16_t* large
     uint16_t size = mem_.read16(a + 3);
     if (mem_.read16(a + 1) == 0) {
       if (size >= paragraphs) {
-        if (size > paragraphs) {
-          // Split: a new free header after the block.
-          uint16_t rest = static_cast<uint16_t>(seg + paragraphs + 1);
-          uint32_t r = lin(rest);
-          mem_.write8(r, sig);
-          mem_.write16(r + 1, 0);
-          mem_.write16(r + 3, static_cast<uint16_t>(size - paragraphs - 1));
-          for (int i = 0; i < 8; ++i) mem_.write8(r + 8 + i, 0);
-          mem_.write8(a, 'M');
-          mem_.write16(a + 3, paragraphs);
-        }
+        split(seg, paragraphs);
         mem_.write16(a + 1, owner);
         for (int i = 0; i < 8; ++i) mem_.write8(a + 8 + i, 0);
         return static_cast<uint16_t>(seg + 1);
@@ -109,16 +114,7 @@ bool McbChain::resize(uint16_t segment, uint16_t paragraphs, uint16_t* largest) 
     sig = mem_.read8(a);
     size = avail;
   }
-  if (paragraphs < size) {
-    uint16_t rest = static_cast<uint16_t>(seg + paragraphs + 1);
-    uint32_t r = lin(rest);
-    mem_.write8(r, sig);
-    mem_.write16(r + 1, 0);
-    mem_.write16(r + 3, static_cast<uint16_t>(size - paragraphs - 1));
-    for (int i = 0; i < 8; ++i) mem_.write8(r + 8 + i, 0);
-    mem_.write8(a, 'M');
-    mem_.write16(a + 3, paragraphs);
-  }
+  split(seg, paragraphs);
   return true;
 }
 

@@ -51,6 +51,8 @@ class McbChain {
 
  private:
   void coalesce();
+  // Cuts the block at `seg` to `paragraphs`, the rest becoming a free block.
+  void split(uint16_t seg, uint16_t paragraphs);
   LinearMemory& mem_;
 };
 

@@ -123,7 +123,7 @@ const ModuleDef* ReadStub(const std::string& full, int* err) {
   return def;
 }
 
-void Unload(ModuleTable& t, LoadedModule* m);
+void Unload(ModuleTable& t, LoadedModule* m, bool wep = true);
 
 void Release(ModuleTable& t, LoadedModule* m) {
   if (!m || m->def->boot) return;
@@ -131,8 +131,10 @@ void Release(ModuleTable& t, LoadedModule* m) {
   Unload(t, m);
 }
 
-void Unload(ModuleTable& t, LoadedModule* m) {
-  if (m->def->wep) m->def->wep(0);  // WEP_FREE_DLL
+// Frees a module's memory and record and lets go of its imports; `wep`
+// says whether its WEP runs first (not after a refusing LibMain).
+void Unload(ModuleTable& t, LoadedModule* m, bool wep) {
+  if (wep && m->def->wep) m->def->wep(0);  // WEP_FREE_DLL
   auto linked = m->linked;
   m->data.clear();
   auto& heap = Heap();
@@ -190,17 +192,8 @@ LoadedModule* Load(ModuleTable& t, const std::string& full, int* err, int depth 
   m->linked = linked;
   if (def->kind == ModuleKind::Library && def->libMain) {
     if (!def->libMain(m->dgroup, m->dgroup, def->heapSize, const_cast<LPSTR>(""))) {
-      m->usage = 0;
-      m->def = def;
       // LibMain refused: nothing of the module stays.
-      auto& heap = Heap();
-      heap.freeOwnedBy(m->hModule);
-      heap.free(m->dgroup);
-      heap.free(m->hModule);
-      t.modules.erase(std::remove_if(t.modules.begin(), t.modules.end(),
-                                     [m](const std::unique_ptr<LoadedModule>& p) { return p.get() == m; }),
-                      t.modules.end());
-      for (LoadedModule* l : linked) Release(t, l);
+      Unload(t, m, false);
       *err = 0;
       return nullptr;
     }
