@@ -162,7 +162,7 @@ TEST_F(HookTest, EventHook_SeesEveryEventFirstAndCanDrop) {
   });
   run();
   EXPECT_EQ(Trace(), (Strings{"ev:256/39/333@0", "ev:512/0/0@5", "ev:513/0/0@5", "ev:514/0/0@5",
-                              "--", "App:256/39", "msg:512"}));
+                              "--", "App:256/39", "msg:512", "msg:15"}));  // the window's paint comes last
 }
 
 // Two keyboard hooks: the newer runs first and passes on; the older one

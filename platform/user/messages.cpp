@@ -102,7 +102,8 @@ bool Take(Queue& q, MSG* out, HWND filter, UINT first, UINT last, bool remove, S
     *src = Source::Quit;
     return true;
   }
-  if (s.paintSource && s.paintSource(q.task->handle, filter, out, remove)) {
+  if (s.paintSource && InRange(WM_PAINT, first, last) &&
+      s.paintSource(q.task->handle, filter, out, remove)) {
     *src = Source::Paint;
     return true;
   }

@@ -2,6 +2,7 @@
 // The ordinals are our own numbering; programs reach USER by name.
 #include "platform/kernel/module.h"
 
+#include "platform/user/paint.h"
 #include "platform/user/user.h"
 
 namespace pcv::user {
@@ -114,6 +115,24 @@ const ModuleDef kUser{
                   {218, "GETDLGCTRLID", PCV_PROC(GetDlgCtrlID)},
                   {219, "GETCLIPCURSOR", PCV_PROC(GetClipCursor)},
                   {220, "SHOWCURSOR", PCV_PROC(ShowCursor)},
+                  {300, "GETDC", PCV_PROC(GetDC)},
+                  {301, "GETWINDOWDC", PCV_PROC(GetWindowDC)},
+                  {302, "GETDCEX", PCV_PROC(GetDCEx)},
+                  {303, "RELEASEDC", PCV_PROC(ReleaseDC)},
+                  {304, "BEGINPAINT", PCV_PROC(BeginPaint)},
+                  {305, "ENDPAINT", PCV_PROC(EndPaint)},
+                  {306, "WINDOWFROMDC", PCV_PROC(WindowFromDC)},
+                  {307, "INVALIDATERECT", PCV_PROC(InvalidateRect)},
+                  {308, "INVALIDATERGN", PCV_PROC(InvalidateRgn)},
+                  {309, "VALIDATERECT", PCV_PROC(ValidateRect)},
+                  {310, "VALIDATERGN", PCV_PROC(ValidateRgn)},
+                  {311, "UPDATEWINDOW", PCV_PROC(UpdateWindow)},
+                  {312, "REDRAWWINDOW", PCV_PROC(RedrawWindow)},
+                  {313, "GETUPDATERECT", PCV_PROC(GetUpdateRect)},
+                  {314, "GETUPDATERGN", PCV_PROC(GetUpdateRgn)},
+                  {315, "EXCLUDEUPDATERGN", PCV_PROC(ExcludeUpdateRgn)},
+                  {316, "GETSYSCOLOR", PCV_PROC(GetSysColor)},
+                  {317, "SETSYSCOLORS", PCV_PROC(SetSysColors)},
                   },
     .boot = true
 };

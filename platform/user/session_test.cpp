@@ -7,6 +7,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
+#include "platform/user/paint.h"
 #include "platform/user/test_windows.h"
 #include "platform/user/user.h"
 #include "testsupport/pc_fixture.h"
@@ -129,6 +130,7 @@ TEST_F(SessionTest, TranslateAccelerator_VirtualAndCharacterKeys) {
   spawn("T", [&] {
     RegisterProc("CMD", CommandProc);
     HWND w = CreateWindow("CMD", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    UpdateWindow(w);  // painted before the loops below, which dispatch nothing
     const ACCEL table[] = {
         {FVIRTKEY,            VK_F1, 1501},
         {FVIRTKEY | FCONTROL, 'S',   1502},
@@ -180,6 +182,7 @@ TEST_F(SessionTest, TranslateMDISysAccel_CtrlF4ClosesTheActiveChild) {
     HWND client =
         CreateWindow("CMD", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, frame, 0, 0, nullptr);
     CreateWindow("CMD", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, client, 0, 0, nullptr);
+    UpdateWindow(frame);  // painted, children too, before a loop that dispatches nothing
     SetFocus(client);
     pcv::user::InjectKey(VK_CONTROL, 0x1D, true);
     pcv::user::InjectKey(VK_F4, 0x3E, true);

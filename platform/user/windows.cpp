@@ -1136,45 +1136,7 @@ BOOL EnumTaskWindows(HTASK task, WNDENUMPROC proc, LPARAM lParam) {
   return EnumList(mine, proc, lParam) ? TRUE : FALSE;
 }
 
-int GetSystemMetrics(int index) {
-  Wnd* d = FindWnd(State().desktop);
-  switch (index) {
-    case SM_CXSCREEN:
-    case SM_CXFULLSCREEN:
-      return d->rect.right;
-    case SM_CYSCREEN:
-      return d->rect.bottom;
-    case SM_CYFULLSCREEN:
-      return d->rect.bottom - 19;
-    case SM_CXVSCROLL:
-    case SM_CYHSCROLL:
-      return 17;
-    case SM_CYCAPTION:
-      return 20;
-    case SM_CXBORDER:
-    case SM_CYBORDER:
-      return 1;
-    case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-      return 4;
-    case SM_CXFRAME:
-    case SM_CYFRAME:
-      return 4;
-    case SM_CYMENU:
-      return 18;
-    case SM_CXMIN:
-      return 100;
-    case SM_CYMIN:
-      return 27;
-    case SM_CXDOUBLECLK:
-    case SM_CYDOUBLECLK:
-      return 4;
-    case SM_CMOUSEBUTTONS:
-      return 3;
-    default:
-      return 0;
-  }
-}
+// GetSystemMetrics is the painting manager's (paint_frame.cpp).
 
 // ===== Properties =====
 //
