@@ -33,10 +33,22 @@ PcInit init(900, [](Pc& pc) {
   if (wantWindow) {
     std::string error;
     s.mirror = X11Mirror::Open("", &error);
-    if (s.mirror) s.mirror->Attach(pc);
+    if (s.mirror) {
+      if (MirrorInputHandler h = RegisteredMirrorInputHandler()) s.mirror->SetInputSink(h);
+      s.mirror->Attach(pc);
+    }
     else pc.report("display: " + error);
   }
 });
 
+MirrorInputHandler& Handler() {
+  static MirrorInputHandler h = nullptr;
+  return h;
+}
+
 }  // namespace
+
+void RegisterMirrorInputHandler(MirrorInputHandler handler) { Handler() = handler; }
+MirrorInputHandler RegisteredMirrorInputHandler() { return Handler(); }
+
 }  // namespace pcv::display

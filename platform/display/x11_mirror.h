@@ -23,6 +23,13 @@ struct MirrorInput {
   unsigned keycode = 0;  // the X key code
 };
 
+// Where the input of the window a PC opens by its settings goes: USER
+// registers its translation into the PC's hardware events (static
+// registration, like a module's).
+using MirrorInputHandler = void (*)(const MirrorInput&);
+void RegisterMirrorInputHandler(MirrorInputHandler handler);
+MirrorInputHandler RegisteredMirrorInputHandler();
+
 class X11Mirror {
  public:
   // Opens the window on display `name` (empty: $DISPLAY); null with `error`

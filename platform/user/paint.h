@@ -76,6 +76,10 @@ void SetSysColors(int count, const int* indices, const COLORREF* colors);
 
 }  // namespace win16
 
+namespace pcv::display {
+struct MirrorInput;
+}
+
 namespace pcv::user {
 
 // A solid brush of a system colour, kept by USER (never to be deleted by
@@ -83,5 +87,7 @@ namespace pcv::user {
 win16::HBRUSH SysColorBrush(int index);
 // Whether DefWindowProc draws the window's caption in the active colours.
 bool FrameActive(win16::HWND hwnd);
+// What the person does at the X window, as hardware events of the PC.
+void MirrorInputToPc(const display::MirrorInput& in);
 
 }  // namespace pcv::user
