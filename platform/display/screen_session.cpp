@@ -36,8 +36,8 @@ PcInit init(900, [](Pc& pc) {
     if (s.mirror) {
       if (MirrorInputHandler h = RegisteredMirrorInputHandler()) s.mirror->SetInputSink(h);
       s.mirror->Attach(pc);
-    }
-    else pc.report("display: " + error);
+    } else
+      pc.report("display: " + error);
   }
 });
 
@@ -48,7 +48,11 @@ MirrorInputHandler& Handler() {
 
 }  // namespace
 
-void RegisterMirrorInputHandler(MirrorInputHandler handler) { Handler() = handler; }
-MirrorInputHandler RegisteredMirrorInputHandler() { return Handler(); }
+void RegisterMirrorInputHandler(MirrorInputHandler handler) {
+  Handler() = handler;
+}
+MirrorInputHandler RegisteredMirrorInputHandler() {
+  return Handler();
+}
 
 }  // namespace pcv::display

@@ -8,12 +8,11 @@
 // window's rectangle cut to every ancestor's client area, less the
 // siblings above it (always for top-level windows, otherwise for styles
 // with WS_CLIPSIBLINGS) and, for WS_CLIPCHILDREN, less its own children.
-#include "platform/user/paint_internal.h"
-
 #include <algorithm>
 
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
+#include "platform/user/paint_internal.h"
 
 namespace pcv::user {
 
@@ -23,7 +22,9 @@ using gdi::Region;
 
 namespace {
 
-Region RectRgn(const RECT& r) { return RectRegion(r.left, r.top, r.right, r.bottom); }
+Region RectRgn(const RECT& r) {
+  return RectRegion(r.left, r.top, r.right, r.bottom);
+}
 
 RECT ClientScreen(Wnd* w) {
   const POINT o = ClientOrigin(w);
@@ -31,7 +32,9 @@ RECT ClientScreen(Wnd* w) {
               static_cast<INT>(o.y + w->client.bottom - w->client.top)};
 }
 
-bool Shown(Wnd* w) { return w && !w->destroying && IsWindowVisible(w->handle); }
+bool Shown(Wnd* w) {
+  return w && !w->destroying && IsWindowVisible(w->handle);
+}
 
 void Wake(Wnd* w) {
   if (w && w->task) WakeQueue(w->task);
@@ -39,9 +42,13 @@ void Wake(Wnd* w) {
 
 }  // namespace
 
-PaintState& Paint() { return Pc::current().state<PaintState>(); }
+PaintState& Paint() {
+  return Pc::current().state<PaintState>();
+}
 
-PaintWnd& PaintOf(HWND h) { return Paint().wnds[h]; }
+PaintWnd& PaintOf(HWND h) {
+  return Paint().wnds[h];
+}
 
 Region VisibleRegion(Wnd* w, bool whole, bool clipChildren) {
   UserState& s = State();
@@ -57,13 +64,15 @@ Region VisibleRegion(Wnd* w, bool whole, bool clipChildren) {
     for (HWND sib : p->children) {
       if (sib == c->handle) break;  // the rest lie below
       Wnd* o = FindWnd(sib);
-      if (o && !o->destroying && (o->style & WS_VISIBLE)) r = Combine(r, RectRgn(ScreenRect(o)), RGN_DIFF);
+      if (o && !o->destroying && (o->style & WS_VISIBLE))
+        r = Combine(r, RectRgn(ScreenRect(o)), RGN_DIFF);
     }
   }
   if (clipChildren) {
     for (HWND k : w->children) {
       Wnd* o = FindWnd(k);
-      if (o && !o->destroying && (o->style & WS_VISIBLE)) r = Combine(r, RectRgn(ScreenRect(o)), RGN_DIFF);
+      if (o && !o->destroying && (o->style & WS_VISIBLE))
+        r = Combine(r, RectRgn(ScreenRect(o)), RGN_DIFF);
     }
   }
   return r;
@@ -73,7 +82,8 @@ void ApplyUpdate(Wnd* w, const Region& area, UINT flags) {
   if (!Shown(w)) return;
   const RECT cs = ClientScreen(w);
   Region clientPart = Combine(area, RectRgn(cs), RGN_AND);
-  const bool touchesFrame = !Combine(Combine(area, RectRgn(ScreenRect(w)), RGN_AND), RectRgn(cs), RGN_DIFF).empty();
+  const bool touchesFrame =
+      !Combine(Combine(area, RectRgn(ScreenRect(w)), RGN_AND), RectRgn(cs), RGN_DIFF).empty();
   clientPart.offset(-cs.left, -cs.top);
   PaintWnd& pw = PaintOf(w->handle);
   if (flags & RDW_INVALIDATE) {
@@ -96,8 +106,8 @@ void ApplyUpdate(Wnd* w, const Region& area, UINT flags) {
   }
   if (flags & RDW_NOINTERNALPAINT) pw.internal = false;
   if (flags & RDW_NOERASE) pw.erase = false;
-  const bool children = (flags & RDW_ALLCHILDREN) ||
-                        (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+  const bool children =
+      (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
   if (!children) return;
   // A parent drawn over its children leaves them, frames and all, to be
   // drawn again.
@@ -140,7 +150,8 @@ void ExposeScreen(const Region& area) {
     Wnd* w = FindWnd(h);
     if (!w || h == s.desktop || !Shown(w)) continue;
     Region part = Combine(area, VisibleRegion(w, true, true), RGN_AND);
-    if (!part.empty()) ApplyUpdate(w, part, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_NOCHILDREN);
+    if (!part.empty())
+      ApplyUpdate(w, part, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_NOCHILDREN);
   }
   PaintDesktop(area);
 }
@@ -194,7 +205,8 @@ void OnWindow(HWND h, WindowEvent e) {
   const bool shown = Shown(w);
   if (shown) {
     exposed = Combine(exposed, RectRgn(ScreenRect(w)), RGN_DIFF);
-    ApplyUpdate(w, RectRgn(ScreenRect(w)), RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+    ApplyUpdate(w, RectRgn(ScreenRect(w)),
+                RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
   } else {
     Forget(w);
   }
@@ -238,11 +250,15 @@ Region AreaOf(Wnd* w, const RECT* rect, HRGN rgn, bool frame) {
     r.offset(cs.left, cs.top);
     return r;
   }
-  if (rect) return RectRegion(rect->left + cs.left, rect->top + cs.top, rect->right + cs.left, rect->bottom + cs.top);
+  if (rect)
+    return RectRegion(rect->left + cs.left, rect->top + cs.top, rect->right + cs.left,
+                      rect->bottom + cs.top);
   return RectRgn(frame ? ScreenRect(w) : cs);
 }
 
-void SendPaint(HWND h) { SendMessage(h, WM_PAINT, 0, 0); }
+void SendPaint(HWND h) {
+  SendMessage(h, WM_PAINT, 0, 0);
+}
 
 void UpdateNow(HWND h, UINT flags) {
   Wnd* w = FindWnd(h);
@@ -260,8 +276,8 @@ void UpdateNow(HWND h, UINT flags) {
     }
   }
   if (!(w = FindWnd(h))) return;
-  const bool children = (flags & RDW_ALLCHILDREN) ||
-                        (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+  const bool children =
+      (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
   if (!children) return;
   std::vector<HWND> kids = w->children;
   for (HWND k : kids) UpdateNow(k, flags);
@@ -305,7 +321,8 @@ bool Redraw(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
   if (!w) return false;
   Region area = Combine(AreaOf(w, rect, rgn, flags & RDW_FRAME), RectRgn(ScreenRect(w)), RGN_AND);
   if (!rect && !rgn && (flags & RDW_FRAME)) area = RectRgn(ScreenRect(w));
-  if (flags & (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT | RDW_NOINTERNALPAINT | RDW_NOERASE))
+  if (flags &
+      (RDW_INVALIDATE | RDW_VALIDATE | RDW_INTERNALPAINT | RDW_NOINTERNALPAINT | RDW_NOERASE))
     ApplyUpdate(w, area, flags);
   if (flags & (RDW_UPDATENOW | RDW_ERASENOW)) UpdateNow(hwnd, flags);
   return true;
@@ -318,18 +335,25 @@ namespace win16 {
 using namespace pcv::user;
 
 void InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
-  Redraw(hwnd, rect, 0, RDW_INVALIDATE | (erase ? RDW_ERASE : 0) | (hwnd ? 0 : RDW_ERASE | RDW_FRAME));
+  Redraw(hwnd, rect, 0,
+         RDW_INVALIDATE | (erase ? RDW_ERASE : 0) | (hwnd ? 0 : RDW_ERASE | RDW_FRAME));
 }
 
 void InvalidateRgn(HWND hwnd, HRGN rgn, BOOL erase) {
   Redraw(hwnd, nullptr, rgn, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
 }
 
-void ValidateRect(HWND hwnd, const RECT* rect) { Redraw(hwnd, rect, 0, RDW_VALIDATE | RDW_NOCHILDREN); }
+void ValidateRect(HWND hwnd, const RECT* rect) {
+  Redraw(hwnd, rect, 0, RDW_VALIDATE | RDW_NOCHILDREN);
+}
 
-void ValidateRgn(HWND hwnd, HRGN rgn) { Redraw(hwnd, nullptr, rgn, RDW_VALIDATE | RDW_NOCHILDREN); }
+void ValidateRgn(HWND hwnd, HRGN rgn) {
+  Redraw(hwnd, nullptr, rgn, RDW_VALIDATE | RDW_NOCHILDREN);
+}
 
-void UpdateWindow(HWND hwnd) { Redraw(hwnd, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN); }
+void UpdateWindow(HWND hwnd) {
+  Redraw(hwnd, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
 
 BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN rgn, UINT flags) {
   return Redraw(hwnd, rect, rgn, flags) ? TRUE : FALSE;
@@ -364,7 +388,8 @@ int ExcludeUpdateRgn(HDC hdc, HWND hwnd) {
   auto it = wnds.find(hwnd);
   int kind = NULLREGION;
   if (it != wnds.end())
-    for (const RECT& r : it->second.update.rects) kind = ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
+    for (const RECT& r : it->second.update.rects)
+      kind = ExcludeClipRect(hdc, r.left, r.top, r.right, r.bottom);
   if (it == wnds.end() || it->second.update.empty()) {
     RECT box{};
     kind = GetClipBox(hdc, &box);

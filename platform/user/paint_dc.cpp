@@ -15,7 +15,10 @@ namespace {
 
 std::vector<RECT> VisibleList(const Region& r) {
   // An empty list means the whole screen to GDI: one empty rectangle.
-  if (r.empty()) return {RECT{0, 0, 0, 0}};
+  if (r.empty())
+    return {
+        RECT{0, 0, 0, 0}
+    };
   return r.rects;
 }
 
@@ -119,9 +122,13 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
   return MakeWindowDc(w, flags & DCX_WINDOW, flags, nullptr);
 }
 
-HDC GetDC(HWND hwnd) { return GetDCEx(hwnd, 0, 0); }
+HDC GetDC(HWND hwnd) {
+  return GetDCEx(hwnd, 0, 0);
+}
 
-HDC GetWindowDC(HWND hwnd) { return GetDCEx(hwnd, 0, DCX_WINDOW); }
+HDC GetWindowDC(HWND hwnd) {
+  return GetDCEx(hwnd, 0, DCX_WINDOW);
+}
 
 int ReleaseDC(HWND, HDC hdc) {
   PaintState& ps = Paint();

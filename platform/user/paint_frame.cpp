@@ -43,7 +43,9 @@ struct Colors {
   std::array<HBRUSH, COLOR_ENDCOLORS + 1> brush{};
 };
 
-Colors& ColorState() { return Pc::current().state<Colors>(); }
+Colors& ColorState() {
+  return Pc::current().state<Colors>();
+}
 
 void Fill(HDC dc, int l, int t, int r, int b, int color) {
   if (l >= r || t >= b) return;
@@ -69,7 +71,8 @@ void SysMenuBox(HDC dc, const RECT& b) {
 
 // A raised button with a triangle: up (+1), down (-1).
 void Triangle(HDC dc, int cx, int tipY, int dir, int rows) {
-  for (int i = 0; i < rows; ++i) Fill(dc, cx - i, tipY + dir * i, cx + i + 1, tipY + dir * i + 1, COLOR_BTNTEXT);
+  for (int i = 0; i < rows; ++i)
+    Fill(dc, cx - i, tipY + dir * i, cx + i + 1, tipY + dir * i + 1, COLOR_BTNTEXT);
 }
 
 void SizeBox(HDC dc, const RECT& b, int kind) {  // 1 up, -1 down, 0 both (restore)
@@ -133,7 +136,8 @@ bool PaintDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
       *result = TRUE;
       return true;
     case WM_SETTEXT: {
-      const char* t = lParam ? static_cast<const char*>(HostPtrOf(static_cast<FARPTR>(lParam))) : "";
+      const char* t =
+          lParam ? static_cast<const char*>(HostPtrOf(static_cast<FARPTR>(lParam))) : "";
       w->text = t ? t : "";
       if ((w->style & WS_CAPTION) == WS_CAPTION) DrawFrame(hwnd);
       *result = TRUE;
@@ -141,8 +145,10 @@ bool PaintDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
     }
     case WM_SETREDRAW:
       // Windows 3.1 only sets or clears the visible bit.
-      if (wParam) w->style |= WS_VISIBLE;
-      else w->style &= ~WS_VISIBLE;
+      if (wParam)
+        w->style |= WS_VISIBLE;
+      else
+        w->style &= ~WS_VISIBLE;
       *result = 0;
       return true;
     case WM_CTLCOLOR:
@@ -153,7 +159,9 @@ bool PaintDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
   }
 }
 
-PcInit installFrames(301, [](Pc& pc) { pc.state<UserState>().defProcExtensions.push_back(PaintDefProc); });
+PcInit installFrames(301, [](Pc& pc) {
+  pc.state<UserState>().defProcExtensions.push_back(PaintDefProc);
+});
 
 }  // namespace
 
@@ -214,7 +222,8 @@ void DrawFrame(HWND h) {
     Frame(dc, top, top, W - top, top + cy, COLOR_WINDOWFRAME);
     RECT in{static_cast<INT>(top + 1), static_cast<INT>(top + 1), static_cast<INT>(W - top - 1),
             static_cast<INT>(top + cy - 1)};
-    Fill(dc, in.left, in.top, in.right, in.bottom, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+    Fill(dc, in.left, in.top, in.right, in.bottom,
+         active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
     RECT text = in;
     if (st & WS_SYSMENU) {
       SysMenuBox(dc, RECT{in.left, in.top, static_cast<INT>(in.left + box), in.bottom});
@@ -222,7 +231,8 @@ void DrawFrame(HWND h) {
       text.left = static_cast<INT>(in.left + box + 1);
     }
     if (st & WS_MAXIMIZEBOX) {
-      SizeBox(dc, RECT{static_cast<INT>(text.right - box), in.top, text.right, in.bottom}, (st & WS_MAXIMIZE) ? 0 : 1);
+      SizeBox(dc, RECT{static_cast<INT>(text.right - box), in.top, text.right, in.bottom},
+              (st & WS_MAXIMIZE) ? 0 : 1);
       Fill(dc, text.right - box - 1, in.top, text.right - box, in.bottom, COLOR_WINDOWFRAME);
       text.right = static_cast<INT>(text.right - box - 1);
     }

@@ -1,3 +1,5 @@
+#include "platform/user/paint.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +11,6 @@
 #include "platform/display/screenshot.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
-#include "platform/user/paint.h"
 #include "platform/user/test_windows.h"
 #include "platform/user/user.h"
 
@@ -24,12 +25,18 @@ using PaintTest = pcv::user::testing::UserTest;
 
 std::string PaintName(UINT m) {
   switch (m) {
-    case WM_PAINT: return "PAINT";
-    case WM_ERASEBKGND: return "ERASE";
-    case WM_NCPAINT: return "NCPAINT";
-    case WM_USER: return "USER";
-    case WM_TIMER: return "TIMER";
-    default: return "";
+    case WM_PAINT:
+      return "PAINT";
+    case WM_ERASEBKGND:
+      return "ERASE";
+    case WM_NCPAINT:
+      return "NCPAINT";
+    case WM_USER:
+      return "USER";
+    case WM_TIMER:
+      return "TIMER";
+    default:
+      return "";
   }
 }
 
@@ -44,8 +51,8 @@ LRESULT PaintTraceProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_PAINT) {
       RECT r{};
       if (GetUpdateRect(h, &r, FALSE)) {
-        line += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-                "," + std::to_string(r.bottom);
+        line += " " + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                std::to_string(r.right) + "," + std::to_string(r.bottom);
       }
     }
     Trace().push_back(line);
@@ -66,8 +73,10 @@ struct Windows {
 Windows MakePair(DWORD parentStyle) {
   RegisterProc("PT", PaintTraceProc, 0, 0);
   Windows w;
-  w.parent = CreateWindow("PT", "P", WS_POPUP | WS_VISIBLE | parentStyle, 10, 10, 200, 100, 0, 0, 0, nullptr);
-  w.child = CreateWindow("PT", "C", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 50, 30, w.parent, 0, 0, nullptr);
+  w.parent = CreateWindow("PT", "P", WS_POPUP | WS_VISIBLE | parentStyle, 10, 10, 200, 100, 0, 0, 0,
+                          nullptr);
+  w.child = CreateWindow("PT", "C", WS_CHILD | WS_VISIBLE | WS_BORDER, 20, 20, 50, 30, w.parent, 0,
+                         0, nullptr);
   UpdateWindow(w.parent);
   Trace().clear();
   return w;
@@ -83,90 +92,78 @@ struct OrderCase {
 TEST_F(PaintTest, PaintOrder_PostsBeforePaintsAndTheRdwFlags) {
   const RECT part{5, 5, 15, 15};
   const std::vector<OrderCase> cases = {
-      {"a post comes before the paint", 0,
-       [&](const Windows& w) {
+      {"a post comes before the paint",
+       0,               [&](const Windows& w) {
          InvalidateRect(w.parent, &part, FALSE);
          PostMessage(w.parent, WM_USER, 0, 0);
-       },
-       {"--", "P:USER", "P:PAINT 5,5,15,15"}},
-      {"UpdateWindow paints at once", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"--", "P:USER", "P:PAINT 5,5,15,15"}              },
+      {"UpdateWindow paints at once",
+       0,               [&](const Windows& w) {
          InvalidateRect(w.parent, &part, TRUE);
          UpdateWindow(w.parent);
-       },
-       {"P:PAINT 5,5,15,15", "P:ERASE", "--"}},
-      {"ValidateRect takes back the whole", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"P:PAINT 5,5,15,15", "P:ERASE", "--"}             },
+      {"ValidateRect takes back the whole",
+       0,               [&](const Windows& w) {
          InvalidateRect(w.parent, &part, TRUE);
          ValidateRect(w.parent, nullptr);
-       },
-       {"--"}},
-      {"ValidateRect takes back a part", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"--"}                                             },
+      {"ValidateRect takes back a part",
+       0,               [&](const Windows& w) {
          InvalidateRect(w.parent, &part, FALSE);
          const RECT left{0, 0, 10, 100};
          ValidateRect(w.parent, &left);
-       },
-       {"--", "P:PAINT 10,5,15,15"}},
-      {"the parent's invalidation reaches the child", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"--", "P:PAINT 10,5,15,15"}                       },
+      {"the parent's invalidation reaches the child",
+       0,               [&](const Windows& w) {
          const RECT over{25, 25, 30, 30};
          InvalidateRect(w.parent, &over, FALSE);
-       },
-       {"--", "P:PAINT 25,25,30,30", "C:PAINT 4,4,9,9"}},
-      {"WS_CLIPCHILDREN keeps the child out", WS_CLIPCHILDREN,
-       [&](const Windows& w) {
+       },                                                                                        {"--", "P:PAINT 25,25,30,30", "C:PAINT 4,4,9,9"}   },
+      {"WS_CLIPCHILDREN keeps the child out",
+       WS_CLIPCHILDREN, [&](const Windows& w) {
          const RECT over{25, 25, 30, 30};
          InvalidateRect(w.parent, &over, FALSE);
-       },
-       {"--", "P:PAINT 25,25,30,30"}},
-      {"RDW_ALLCHILDREN reaches it all the same", WS_CLIPCHILDREN,
-       [&](const Windows& w) {
+       },                                                                          {"--", "P:PAINT 25,25,30,30"}                      },
+      {"RDW_ALLCHILDREN reaches it all the same",
+       WS_CLIPCHILDREN, [&](const Windows& w) {
          const RECT over{25, 25, 30, 30};
          RedrawWindow(w.parent, &over, 0, RDW_INVALIDATE | RDW_ALLCHILDREN);
-       },
-       {"--", "P:PAINT 25,25,30,30", "C:PAINT 4,4,9,9"}},
-      {"RDW_NOCHILDREN leaves it", 0,
-       [&](const Windows& w) { RedrawWindow(w.parent, nullptr, 0, RDW_INVALIDATE | RDW_NOCHILDREN); },
-       {"--", "P:PAINT 0,0,200,100"}},
-      {"RDW_INTERNALPAINT: a paint with nothing to paint", 0,
-       [&](const Windows& w) { RedrawWindow(w.parent, nullptr, 0, RDW_INTERNALPAINT); },
-       {"--", "P:PAINT"}},
-      {"RDW_NOINTERNALPAINT takes it back", 0,
-       [&](const Windows& w) {
+       },                                                                          {"--", "P:PAINT 25,25,30,30", "C:PAINT 4,4,9,9"}   },
+      {"RDW_NOCHILDREN leaves it",
+       0,               [&](const Windows& w) {
+         RedrawWindow(w.parent, nullptr, 0, RDW_INVALIDATE | RDW_NOCHILDREN);
+       },                                                                                        {"--", "P:PAINT 0,0,200,100"}                      },
+      {"RDW_INTERNALPAINT: a paint with nothing to paint",
+       0,               [&](const Windows& w) { RedrawWindow(w.parent, nullptr, 0, RDW_INTERNALPAINT); },
+       {"--", "P:PAINT"}                                                                                                                                     },
+      {"RDW_NOINTERNALPAINT takes it back",
+       0,               [&](const Windows& w) {
          RedrawWindow(w.parent, nullptr, 0, RDW_INTERNALPAINT);
          RedrawWindow(w.parent, nullptr, 0, RDW_NOINTERNALPAINT);
-       },
-       {"--"}},
-      {"RDW_ERASENOW erases, the paint waits", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"--"}                                             },
+      {"RDW_ERASENOW erases, the paint waits",
+       0,               [&](const Windows& w) {
          RedrawWindow(w.child, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_ERASENOW);
-       },
-       {"C:ERASE", "--", "C:PAINT 0,0,48,28"}},
-      {"RDW_FRAME: the frame before the erase", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"C:ERASE", "--", "C:PAINT 0,0,48,28"}             },
+      {"RDW_FRAME: the frame before the erase",
+       0,               [&](const Windows& w) {
          RedrawWindow(w.child, nullptr, 0, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
-       },
-       {"C:PAINT 0,0,48,28", "C:NCPAINT", "C:ERASE", "--"}},
-      {"RDW_VALIDATE with RDW_NOFRAME", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"C:PAINT 0,0,48,28", "C:NCPAINT", "C:ERASE", "--"}},
+      {"RDW_VALIDATE with RDW_NOFRAME",
+       0,               [&](const Windows& w) {
          RedrawWindow(w.child, nullptr, 0, RDW_INVALIDATE | RDW_FRAME);
          RedrawWindow(w.child, nullptr, 0, RDW_VALIDATE | RDW_NOFRAME);
-       },
-       {"--"}},
-      {"parents paint before children", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"--"}                                             },
+      {"parents paint before children",
+       0,               [&](const Windows& w) {
          InvalidateRect(w.child, nullptr, FALSE);
          InvalidateRect(w.parent, &part, FALSE);
-       },
-       {"--", "P:PAINT 5,5,15,15", "C:PAINT 0,0,48,28"}},
-      {"a hidden window gets no paint", 0,
-       [&](const Windows& w) {
+       },                                                                                        {"--", "P:PAINT 5,5,15,15", "C:PAINT 0,0,48,28"}   },
+      {"a hidden window gets no paint",
+       0,               [&](const Windows& w) {
          ShowWindow(w.child, SW_HIDE);
          Trace().clear();
          InvalidateRect(w.child, nullptr, TRUE);
-       },
-       {"--", "P:PAINT 20,20,70,50", "P:ERASE"}},  // the uncovered part of the parent
+       },                                                                                        {"--", "P:PAINT 20,20,70,50", "P:ERASE"}           }, // the uncovered part of the parent
   };
   spawn("T", [&] {
     for (const OrderCase& c : cases) {
@@ -215,9 +212,12 @@ TEST_F(PaintTest, PaintSource_OnlyTheCallersWindowsAndOnlyInRange) {
 TEST_F(PaintTest, GetDC_ClippedToWhatShows) {
   spawn("T", [&] {
     RegisterProc("PT", PaintTraceProc, 0, 0);
-    HWND back = CreateWindow("PT", "back", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200, 0, 0, 0, nullptr);
-    HWND kid = CreateWindow("PT", "kid", WS_CHILD | WS_VISIBLE, 150, 150, 100, 100, back, 0, 0, nullptr);
-    HWND front = CreateWindow("PT", "front", WS_POPUP | WS_VISIBLE, 100, 0, 200, 50, 0, 0, 0, nullptr);
+    HWND back = CreateWindow("PT", "back", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 200, 200,
+                             0, 0, 0, nullptr);
+    HWND kid =
+        CreateWindow("PT", "kid", WS_CHILD | WS_VISIBLE, 150, 150, 100, 100, back, 0, 0, nullptr);
+    HWND front =
+        CreateWindow("PT", "front", WS_POPUP | WS_VISIBLE, 100, 0, 200, 50, 0, 0, 0, nullptr);
     Drain();
     HDC screen = GetDC(0);
     const COLORREF frontWas = GetPixel(screen, 150, 10), kidWas = GetPixel(screen, 160, 160);
@@ -252,14 +252,17 @@ TEST_F(PaintTest, GetDC_ClippedToWhatShows) {
   run();
 }
 
-LRESULT SiblingProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+LRESULT SiblingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return DefWindowProc(h, m, w, l);
+}
 
 TEST_F(PaintTest, GetDC_ClipSiblingsOnlyWhenAsked) {
   spawn("T", [&] {
     RegisterProc("S", SiblingProc, 0, 0);
     HWND p = CreateWindow("S", "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, 0, 0, 0, nullptr);
     // Each new child goes on top of the ones before.
-    HWND clipped = CreateWindow("S", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100, p, 0, 0, nullptr);
+    HWND clipped = CreateWindow("S", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 100, 100, p,
+                                0, 0, nullptr);
     HWND loose = CreateWindow("S", "", WS_CHILD | WS_VISIBLE, 100, 100, 100, 100, p, 0, 0, nullptr);
     CreateWindow("S", "", WS_CHILD | WS_VISIBLE, 50, 50, 100, 100, p, 0, 0, nullptr);
     HDC a = GetDC(clipped);
@@ -279,7 +282,8 @@ TEST_F(PaintTest, OwnDc_KeepsItsAttributesCommonDcsStartAfresh) {
     RegisterProc("OWN", SiblingProc, CS_OWNDC, 0);
     RegisterProc("COMMON", SiblingProc, 0, 0);
     HWND own = CreateWindow("OWN", "", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
-    HWND common = CreateWindow("COMMON", "", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, 0, 0, 0, nullptr);
+    HWND common =
+        CreateWindow("COMMON", "", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, 0, 0, 0, nullptr);
     HDC a = GetDC(own);
     SetTextColor(a, RGB(1, 2, 3));
     ReleaseDC(own, a);
@@ -372,8 +376,8 @@ TEST_F(PaintTest, Exposure_MovedAndHiddenWindowsUncoverWhatWasBelow) {
     HDC screen = GetDC(0);
     EXPECT_EQ(GetPixel(screen, 120, 120), GetSysColor(COLOR_BACKGROUND));  // the desktop
     ReleaseDC(0, screen);
-    EXPECT_EQ(Trace(), (Strings{"top:PAINT 0,0,100,100", "top:ERASE", "back:PAINT 50,50,100,100", "back:ERASE",
-                                "back:PAINT 70,60,100,100", "back:ERASE"}));
+    EXPECT_EQ(Trace(), (Strings{"top:PAINT 0,0,100,100", "top:ERASE", "back:PAINT 50,50,100,100",
+                                "back:ERASE", "back:PAINT 70,60,100,100", "back:ERASE"}));
   });
   run();
 }
@@ -400,8 +404,10 @@ TEST_F(PaintTest, CtlColor_DefaultsToTheWindowColours) {
 // Frames and captions, compared with reviewed pictures in testdata/
 // (PCV_UPDATE_GOLDEN=1 writes them anew, to be looked at before committing).
 void ExpectGolden(const std::string& name, const RECT& r) {
-  const auto got = pcv::display::CaptureScreen(pcv::display::RECT16{r.left, r.top, r.right, r.bottom});
-  const std::string path = (std::filesystem::path(__FILE__).parent_path() / "testdata" / (name + ".png")).string();
+  const auto got =
+      pcv::display::CaptureScreen(pcv::display::RECT16{r.left, r.top, r.right, r.bottom});
+  const std::string path =
+      (std::filesystem::path(__FILE__).parent_path() / "testdata" / (name + ".png")).string();
   if (std::getenv("PCV_UPDATE_GOLDEN")) {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     ASSERT_TRUE(pcv::display::WritePng(path, got));
@@ -422,11 +428,15 @@ TEST_F(PaintTest, Frames_ActiveAndInactiveCaptions) {
     wc.lpszClassName = "FRAME";
     wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
     RegisterClass(&wc);
-    HWND a = CreateWindow("FRAME", "Inactive", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 220, 90, 0, 0, 0, nullptr);
-    HWND b = CreateWindow("FRAME", "Active window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 110, 220, 90, 0, 0, 0, nullptr);
-    HWND c = CreateWindowEx(WS_EX_DLGMODALFRAME, "FRAME", "Dialog", WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
-                            250, 10, 160, 80, 0, 0, 0, nullptr);
-    HWND d = CreateWindow("FRAME", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 250, 110, 60, 40, 0, 0, 0, nullptr);
+    HWND a = CreateWindow("FRAME", "Inactive", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 220, 90, 0,
+                          0, 0, nullptr);
+    HWND b = CreateWindow("FRAME", "Active window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 110, 220,
+                          90, 0, 0, 0, nullptr);
+    HWND c = CreateWindowEx(WS_EX_DLGMODALFRAME, "FRAME", "Dialog",
+                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 250, 10, 160, 80, 0, 0,
+                            0, nullptr);
+    HWND d = CreateWindow("FRAME", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 250, 110, 60, 40, 0, 0, 0,
+                          nullptr);
     SetActiveWindow(b);
     Drain();
     EXPECT_TRUE(pcv::user::FrameActive(b));

@@ -1,7 +1,6 @@
 // The X window's input reaching a window in the PC: a PC made with
 // "display.window" on an Xvfb of its own, clicked by xdotool.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +28,8 @@ class MirrorInputTest : public pcv::user::testing::UserTest {
     if (pid_ == 0) {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", nullptr);
       _exit(127);
     }
     close(fds[1]);
@@ -45,8 +45,10 @@ class MirrorInputTest : public pcv::user::testing::UserTest {
   }
   void TearDown() override {
     UserTest::TearDown();  // the PC (and its window) first
-    if (oldDisplay_.empty()) unsetenv("DISPLAY");
-    else setenv("DISPLAY", oldDisplay_.c_str(), 1);
+    if (oldDisplay_.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", oldDisplay_.c_str(), 1);
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       waitpid(pid_, nullptr, 0);
@@ -65,7 +67,8 @@ Clicks g_clicks;
 LRESULT ClickProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_LBUTTONDOWN) {
     ++g_clicks.count;
-    g_clicks.at = POINT{static_cast<INT>(LOWORD(static_cast<DWORD>(l))), static_cast<INT>(HIWORD(static_cast<DWORD>(l)))};
+    g_clicks.at = POINT{static_cast<INT>(LOWORD(static_cast<DWORD>(l))),
+                        static_cast<INT>(HIWORD(static_cast<DWORD>(l)))};
   }
   return DefWindowProc(h, m, w, l);
 }
@@ -76,12 +79,14 @@ TEST_F(MirrorInputTest, XdotoolClick_ReachesTheWindowUnderIt) {
   const std::string display = display_;
   spawn("App", [display] {
     RegisterProc("CLICK", ClickProc, 0, 0);
-    HWND w = CreateWindow("CLICK", "Click me", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 300, 200, 0, 0, 0, nullptr);
+    HWND w = CreateWindow("CLICK", "Click me", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 300, 200,
+                          0, 0, 0, nullptr);
     UpdateWindow(w);
     // The person clicks at (200, 150) of the X window, where the PC's screen
     // shows the window's client area.
-    const std::string cmd = "DISPLAY=" + display +
-                            " xdotool search --sync --name '^PC-Vosta$' mousemove --window %1 200 150 click 1";
+    const std::string cmd =
+        "DISPLAY=" + display +
+        " xdotool search --sync --name '^PC-Vosta$' mousemove --window %1 200 150 click 1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     SetTimer(w, 1, 5000, nullptr);
     MSG m;
@@ -115,9 +120,14 @@ TEST_F(MirrorTranslateTest, KeysAndButtons_BecomeThePcsEvents) {
       int scan;
       bool extended;
     };
-    const Case cases[] = {{'a', 'A', 0x1E, false}, {'m', 'M', 0x32, false}, {'7', '7', 0x08, false},
-                          {0xFF0D, VK_RETURN, 0x1C, false}, {0xFF52, VK_UP, 0x48, true},
-                          {0xFFC9, VK_F12, 0x58, false}};
+    const Case cases[] = {
+        {'a',    'A',       0x1E, false},
+        {'m',    'M',       0x32, false},
+        {'7',    '7',       0x08, false},
+        {0xFF0D, VK_RETURN, 0x1C, false},
+        {0xFF52, VK_UP,     0x48, true },
+        {0xFFC9, VK_F12,    0x58, false}
+    };
     for (const Case& c : cases) {
       K in;
       in.kind = K::KeyDown;
