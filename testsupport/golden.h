@@ -16,9 +16,9 @@ namespace pcv::testing {
 
 // `testFile` is the test's __FILE__ (the build names sources by their full
 // path).
-inline void ExpectGolden(const char* testFile, const std::string& name, int w, int h) {
-  const display::Picture got = display::CaptureScreen(
-      display::RECT16{0, 0, static_cast<win16::INT>(w), static_cast<win16::INT>(h)});
+// The screen's pixels in `area` (a window's rectangle, say).
+inline void ExpectGolden(const char* testFile, const std::string& name, const display::RECT16& area) {
+  const display::Picture got = display::CaptureScreen(area);
   const std::string path = (std::filesystem::path(testFile).parent_path() / "testdata" / (name + ".png")).string();
   if (std::getenv("PCV_UPDATE_GOLDEN")) {
     ASSERT_TRUE(display::WritePng(path, got));
@@ -30,6 +30,10 @@ inline void ExpectGolden(const char* testFile, const std::string& name, int w, i
     display::WritePng(bad, got);
     ADD_FAILURE() << name << " differs from " << path << "; this run's picture: " << bad;
   }
+}
+
+inline void ExpectGolden(const char* testFile, const std::string& name, int w, int h) {
+  ExpectGolden(testFile, name, display::RECT16{0, 0, static_cast<win16::INT>(w), static_cast<win16::INT>(h)});
 }
 
 }  // namespace pcv::testing

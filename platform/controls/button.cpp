@@ -217,6 +217,7 @@ LRESULT ButtonProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         default: return DLGC_BUTTON;
       }
     case WM_PAINT:
+      TakePaint(h);
       Paint(h);
       return 0;
     case WM_ERASEBKGND: return 1;

@@ -85,7 +85,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(h, msg, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS | (Kind(h) == CBS_DROPDOWNLIST ? 0 : DLGC_HASSETSEL);
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: TakePaint(h); Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT:
       Of(h).font = wParam;

@@ -1,7 +1,5 @@
-// What every control shares: system colours, a client DC on the screen,
+// What every control shares: system-colour brushes, window DCs,
 // notifications and far strings.
-#include <map>
-
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_host.h"
@@ -12,70 +10,27 @@ namespace pcv::controls {
 
 using namespace win16;
 
-namespace {
-
-// The Windows 3.1 default colour scheme.
-constexpr COLORREF kDefaultColors[] = {
-    RGB(192, 192, 192),  // COLOR_SCROLLBAR
-    RGB(192, 192, 192),  // COLOR_BACKGROUND
-    RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
-    RGB(255, 255, 255),  // COLOR_INACTIVECAPTION
-    RGB(255, 255, 255),  // COLOR_MENU
-    RGB(255, 255, 255),  // COLOR_WINDOW
-    RGB(0, 0, 0),        // COLOR_WINDOWFRAME
-    RGB(0, 0, 0),        // COLOR_MENUTEXT
-    RGB(0, 0, 0),        // COLOR_WINDOWTEXT
-    RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
-    RGB(192, 192, 192),  // COLOR_ACTIVEBORDER
-    RGB(192, 192, 192),  // COLOR_INACTIVEBORDER
-    RGB(255, 255, 255),  // COLOR_APPWORKSPACE
-    RGB(0, 0, 128),      // COLOR_HIGHLIGHT
-    RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
-    RGB(192, 192, 192),  // COLOR_BTNFACE
-    RGB(128, 128, 128),  // COLOR_BTNSHADOW
-    RGB(128, 128, 128),  // COLOR_GRAYTEXT
-    RGB(0, 0, 0),        // COLOR_BTNTEXT
-    RGB(0, 0, 0),        // COLOR_INACTIVECAPTIONTEXT
-    RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
-};
-constexpr int kColorCount = sizeof kDefaultColors / sizeof kDefaultColors[0];
-
-struct ColorState {
-  std::map<int, HBRUSH> brushes;
-};
-
-}  // namespace
-
 HDC ClientDc(HWND hwnd) {
-  RECT client{};
-  GetClientRect(hwnd, &client);
-  POINT origin{0, 0};
-  ClientToScreen(hwnd, &origin);
-  RECT visible{origin.x, origin.y, static_cast<INT>(origin.x + client.right),
-               static_cast<INT>(origin.y + client.bottom)};
-  // An empty visible list would mean the whole screen: keep one empty rect.
-  if (visible.right <= visible.left || visible.bottom <= visible.top) {
-    visible = RECT{origin.x, origin.y, origin.x, static_cast<INT>(origin.y + 1)};
-  }
-  return gdi::CreateScreenDc(origin.x, origin.y, {visible});
+  return GetDC(hwnd);
 }
 
 void ReleaseClientDc(HDC hdc) {
-  if (hdc) DeleteDC(hdc);
+  if (hdc) ReleaseDC(WindowFromDC(hdc), hdc);
 }
 
 void Repaint(HWND hwnd) {
   if (IsWindow(hwnd) && IsWindowVisible(hwnd)) SendMessage(hwnd, WM_PAINT, 0, 0);
 }
 
+void TakePaint(HWND hwnd) {
+  PAINTSTRUCT ps;
+  BeginPaint(hwnd, &ps);
+  EndPaint(hwnd, &ps);
+}
+
 HBRUSH SysBrush(int index) {
-  auto& s = Pc::current().state<ColorState>();
-  auto it = s.brushes.find(index);
-  if (it != s.brushes.end()) return it->second;
-  HBRUSH b = CreateSolidBrush(GetSysColor(index));
-  if (!b) b = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  s.brushes[index] = b;
-  return b;
+  HBRUSH b = user::SysColorBrush(index);
+  return b ? b : static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
 }
 
 HBRUSH ControlBrush(HWND control, HDC hdc, WORD type) {
@@ -114,12 +69,3 @@ void Notify(HWND control, WORD code) {
 }
 
 }  // namespace pcv::controls
-
-namespace win16 {
-
-COLORREF GetSysColor(int index) {
-  if (index < 0 || index >= pcv::controls::kColorCount) return 0;
-  return pcv::controls::kDefaultColors[index];
-}
-
-}  // namespace win16

@@ -8,22 +8,13 @@
 #include <string>
 
 #include "platform/kernel/types.h"
+#include "platform/user/paint.h"
 #include "platform/user/user.h"
 
 namespace win16 {
 
-// --- System colours (the Windows 3.1 defaults; no settable table yet) ---
-constexpr int COLOR_SCROLLBAR = 0, COLOR_BACKGROUND = 1, COLOR_ACTIVECAPTION = 2,
-              COLOR_INACTIVECAPTION = 3, COLOR_MENU = 4, COLOR_WINDOW = 5, COLOR_WINDOWFRAME = 6,
-              COLOR_MENUTEXT = 7, COLOR_WINDOWTEXT = 8, COLOR_CAPTIONTEXT = 9,
-              COLOR_ACTIVEBORDER = 10, COLOR_INACTIVEBORDER = 11, COLOR_APPWORKSPACE = 12,
-              COLOR_HIGHLIGHT = 13, COLOR_HIGHLIGHTTEXT = 14, COLOR_BTNFACE = 15,
-              COLOR_BTNSHADOW = 16, COLOR_GRAYTEXT = 17, COLOR_BTNTEXT = 18,
-              COLOR_INACTIVECAPTIONTEXT = 19, COLOR_BTNHIGHLIGHT = 20;
-
-// --- WM_CTLCOLOR types (high word of lParam) ---
-constexpr WORD CTLCOLOR_MSGBOX = 0, CTLCOLOR_EDIT = 1, CTLCOLOR_LISTBOX = 2, CTLCOLOR_BTN = 3,
-               CTLCOLOR_DLG = 4, CTLCOLOR_SCROLLBAR = 5, CTLCOLOR_STATIC = 6;
+// System colours and the WM_CTLCOLOR types are the painting manager's
+// (platform/user/paint.h).
 
 // --- WM_GETDLGCODE ---
 constexpr LRESULT DLGC_WANTARROWS = 0x0001, DLGC_WANTTAB = 0x0002, DLGC_WANTALLKEYS = 0x0004,
@@ -147,7 +138,6 @@ constexpr WORD SB_LINEUP = 0, SB_LINELEFT = 0, SB_LINEDOWN = 1, SB_LINERIGHT = 1
                SB_THUMBPOSITION = 4, SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7,
                SB_ENDSCROLL = 8;
 
-COLORREF GetSysColor(int index);
 int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw);
 int GetScrollPos(HWND hwnd, int bar);
 void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
@@ -158,13 +148,16 @@ void ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
 namespace pcv::controls {
 
-// Painting until USER's painting manager exists: a DC on a window's client
-// area (clipped to it, on the screen), and an immediate repaint that sends
-// WM_PAINT to a visible window.
+// A control draws itself at once, whenever its state changes, through a
+// window DC (GetDC and ReleaseDC); its WM_PAINT takes the update region
+// first (TakePaint: BeginPaint and EndPaint, so the background is erased and
+// the window validated), then draws the whole.  Repaint sends WM_PAINT to a
+// visible window now.
 win16::HDC ClientDc(win16::HWND hwnd);
 void ReleaseClientDc(win16::HDC hdc);
 void Repaint(win16::HWND hwnd);
-// A solid brush of a system colour, made once per PC.
+void TakePaint(win16::HWND hwnd);
+// A solid brush of a system colour, USER's (it follows SetSysColors).
 win16::HBRUSH SysBrush(int index);
 // The brush a control's parent chooses by WM_CTLCOLOR (or the default).
 win16::HBRUSH ControlBrush(win16::HWND control, win16::HDC hdc, win16::WORD type);

@@ -241,7 +241,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (lParam) Paint(h);
       return 0;
     case WM_GETFONT: return Of(h).font;
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: TakePaint(h); Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_ENABLE: Paint(h); return 0;
     case WM_SETFOCUS:

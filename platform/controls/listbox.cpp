@@ -201,7 +201,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       Pc::current().state<ListBoxState>().boxes.erase(h);
       return DefWindowProc(h, msg, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: TakePaint(h); Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETREDRAW:
       Of(h).redraw = wParam != 0;

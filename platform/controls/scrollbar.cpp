@@ -92,7 +92,7 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
       Pc::current().state<BarState>().bars.erase({h, SB_CTL});
       return DefWindowProc(h, msg, wParam, lParam);
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: TakePaint(h); Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
       Clicked(h, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));

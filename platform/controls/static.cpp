@@ -73,7 +73,7 @@ LRESULT StaticProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_PAINT: Paint(h); return 0;
+    case WM_PAINT: TakePaint(h); Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_ENABLE: Paint(h); return 0;
     case WM_SETTEXT: {

@@ -323,11 +323,12 @@ LRESULT DefDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
       break;
     }
     case WM_ERASEBKGND: {
-      HDC dc = pcv::controls::ClientDc(dlg);
+      // The DC BeginPaint gave, clipped to the update region.
+      HDC dc = wParam ? static_cast<HDC>(wParam) : GetDC(dlg);
       RECT r{};
       GetClientRect(dlg, &r);
       FillRect(dc, &r, pcv::controls::ControlBrush(dlg, dc, CTLCOLOR_DLG));
-      pcv::controls::ReleaseClientDc(dc);
+      if (!wParam) ReleaseDC(dlg, dc);
       return 1;
     }
     case WM_CTLCOLOR: {

@@ -143,14 +143,6 @@ bool PaintDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
       *result = TRUE;
       return true;
     }
-    case WM_SETREDRAW:
-      // Windows 3.1 only sets or clears the visible bit.
-      if (wParam)
-        w->style |= WS_VISIBLE;
-      else
-        w->style &= ~WS_VISIBLE;
-      *result = 0;
-      return true;
     case WM_CTLCOLOR:
       *result = CtlColor(static_cast<HDC>(wParam), HIWORD(static_cast<DWORD>(lParam)));
       return true;

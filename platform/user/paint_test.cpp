@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/display/screenshot.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/test_windows.h"
 #include "platform/user/user.h"
+#include "testsupport/golden.h"
 
 namespace {
 
@@ -404,21 +402,8 @@ TEST_F(PaintTest, CtlColor_DefaultsToTheWindowColours) {
 // Frames and captions, compared with reviewed pictures in testdata/
 // (PCV_UPDATE_GOLDEN=1 writes them anew, to be looked at before committing).
 void ExpectGolden(const std::string& name, const RECT& r) {
-  const auto got =
-      pcv::display::CaptureScreen(pcv::display::RECT16{r.left, r.top, r.right, r.bottom});
-  const std::string path =
-      (std::filesystem::path(__FILE__).parent_path() / "testdata" / (name + ".png")).string();
-  if (std::getenv("PCV_UPDATE_GOLDEN")) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    ASSERT_TRUE(pcv::display::WritePng(path, got));
-  }
-  auto want = pcv::display::ReadPng(path);
-  ASSERT_TRUE(want.has_value()) << "no golden picture " << path;
-  if (!(*want == got)) {
-    const std::string bad = ::testing::TempDir() + name + ".got.png";
-    pcv::display::WritePng(bad, got);
-    ADD_FAILURE() << name << " differs from " << path << "; this run's picture: " << bad;
-  }
+  pcv::testing::ExpectGolden(__FILE__, name,
+                             pcv::display::RECT16{r.left, r.top, r.right, r.bottom});
 }
 
 TEST_F(PaintTest, Frames_ActiveAndInactiveCaptions) {

@@ -30,10 +30,11 @@ class TabsGoldenTest : public testing::PcFixture {
   // A white screen corner with a parent window and a tab control on it.
   static HWND Make(DWORD style, int w, int h) {
     EXPECT_GE(LoadLibrary("C:\\WINDOWS\\KTRTABS.DLL"), 32);
+    HWND parent = controls::testing::MakeParent();
+    // Whitened after the parent: the desktop takes its colour with the first window.
     HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
     PatBlt(screen, 0, 0, 400, 300, WHITENESS);
     DeleteDC(screen);
-    HWND parent = controls::testing::MakeParent();
     return CreateWindow("KTR Tabs", "", WS_CHILD | WS_VISIBLE | style, 8, 8, w, h, parent, 900, 0, nullptr);
   }
 };

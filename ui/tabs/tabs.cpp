@@ -410,7 +410,7 @@ LRESULT TabsWndProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCHITTEST:
       if (InPage(c, lParam)) return HTTRANSPARENT;
       return DefWindowProc(h, msg, wParam, lParam);
-    case WM_PAINT: PaintControl(c, nullptr); return 0;
+    case WM_PAINT: controls::TakePaint(h); PaintControl(c, nullptr); return 0;
     case WM_KEYDOWN:
       if (KeyDown(c, wParam)) return 0;
       return DefWindowProc(h, msg, wParam, lParam);
