@@ -58,6 +58,15 @@ LRESULT PaintTraceProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   return DefWindowProc(h, m, w, l);
 }
 
+// A class of DefWindowProc with a background brush.
+void RegisterBrushClass(const char* name, HBRUSH background) {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = DefWindowProc;
+  wc.lpszClassName = name;
+  wc.hbrBackground = background;
+  RegisterClass(&wc);
+}
+
 // Takes and dispatches every message waiting, as a main loop would.
 void Drain() {
   MSG m;
@@ -321,14 +330,8 @@ LRESULT KeepBackgroundProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 TEST_F(PaintTest, EraseBackground_ClassBrushesAndSystemColours) {
   spawn("T", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "FACE";
-    wc.hbrBackground = static_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    RegisterClass(&wc);
-    wc.lpszClassName = "NONE";
-    wc.hbrBackground = 0;
-    RegisterClass(&wc);
+    RegisterBrushClass("FACE", static_cast<HBRUSH>(COLOR_BTNFACE + 1));
+    RegisterBrushClass("NONE", 0);
     RegisterProc("KEEP", KeepBackgroundProc, 0, 0);
     HWND face = CreateWindow("FACE", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, 0, 0, 0, nullptr);
     HWND none = CreateWindow("NONE", "", WS_POPUP | WS_VISIBLE, 50, 0, 40, 40, 0, 0, 0, nullptr);
@@ -408,11 +411,7 @@ void ExpectGolden(const std::string& name, const RECT& r) {
 
 TEST_F(PaintTest, Frames_ActiveAndInactiveCaptions) {
   spawn("T", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = DefWindowProc;
-    wc.lpszClassName = "FRAME";
-    wc.hbrBackground = static_cast<HBRUSH>(COLOR_WINDOW + 1);
-    RegisterClass(&wc);
+    RegisterBrushClass("FRAME", static_cast<HBRUSH>(COLOR_WINDOW + 1));
     HWND a = CreateWindow("FRAME", "Inactive", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 220, 90, 0,
                           0, 0, nullptr);
     HWND b = CreateWindow("FRAME", "Active window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 110, 220,

@@ -1,11 +1,9 @@
 // The X window's input reaching a window in the PC: a PC made with
 // "display.window" on an Xvfb of its own, clicked by xdotool.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/display/x11_mirror.h"
@@ -13,6 +11,7 @@
 #include "platform/user/paint.h"
 #include "platform/user/test_windows.h"
 #include "platform/user/user.h"
+#include "testsupport/xvfb.h"
 
 namespace {
 
@@ -22,23 +21,9 @@ using pcv::user::testing::RegisterProc;
 class MirrorInputTest : public pcv::user::testing::UserTest {
  protected:
   void configure(pcv::PcConfig& c) override {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    char ch;
-    while (read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-    close(fds[0]);
-    if (number.empty()) return;
-    display_ = ":" + number;
+    xvfb_ = std::make_unique<pcv::testing::Xvfb>("1024x768x24");
+    display_ = xvfb_->display();
+    if (display_.empty()) return;
     if (const char* old = std::getenv("DISPLAY")) oldDisplay_ = old;
     setenv("DISPLAY", display_.c_str(), 1);
     c.settings["display.window"] = "1";
@@ -49,13 +34,10 @@ class MirrorInputTest : public pcv::user::testing::UserTest {
       unsetenv("DISPLAY");
     else
       setenv("DISPLAY", oldDisplay_.c_str(), 1);
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    xvfb_.reset();
   }
+  std::unique_ptr<pcv::testing::Xvfb> xvfb_;
   std::string display_, oldDisplay_;
-  pid_t pid_ = -1;
 };
 
 struct Clicks {
