@@ -232,10 +232,22 @@ HWND FindPainting(Wnd* w, HTASK task, HWND filter) {
 
 bool PaintSourceProc(HTASK task, HWND filter, MSG* out, bool) {
   UserState& s = State();
-  HWND h = FindPainting(FindWnd(s.desktop), task, filter);
-  if (!h) return false;
-  *out = MSG{h, WM_PAINT, 0, 0, static_cast<DWORD>(GetTickCount()), s.cursor};
-  return true;
+  Task* self = Pc::current().currentTask();
+  for (;;) {
+    HWND h = FindPainting(FindWnd(s.desktop), task, filter);
+    if (!h) return false;
+    // A frame waiting alone is drawn here, in its task, not left to a
+    // BeginPaint that a program validating by itself would never call.
+    PaintWnd& pw = PaintOf(h);
+    if (pw.frame && self && self->handle == task) {
+      pw.frame = false;
+      SendMessage(h, WM_NCPAINT, 1, 0);
+      auto it = Paint().wnds.find(h);
+      if (it == Paint().wnds.end() || !it->second.Pending()) continue;
+    }
+    *out = MSG{h, WM_PAINT, 0, 0, static_cast<DWORD>(GetTickCount()), s.cursor};
+    return true;
+  }
 }
 
 // The area a call names, in screen coordinates: a client rectangle, a

@@ -215,6 +215,34 @@ TEST_F(PaintTest, PaintSource_OnlyTheCallersWindowsAndOnlyInRange) {
   EXPECT_EQ(Trace(), (Strings{"A:PAINT 0,0,50,50", "A:ERASE"}));
 }
 
+// A program that validates by itself and never calls BeginPaint.
+LRESULT ValidatingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_PAINT) {
+    Trace().push_back("PAINT");
+    ValidateRect(h, nullptr);
+    return 0;
+  }
+  if (m == WM_NCPAINT) Trace().push_back("NCPAINT");
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(PaintTest, PaintSource_AFrameIsDrawnForAProgramThatValidatesItself) {
+  spawn("T", [&] {
+    RegisterProc("VAL", ValidatingProc, 0, 0);
+    HWND w =
+        CreateWindow("VAL", "", WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    Drain();  // ends: nothing stays pending
+    EXPECT_EQ(Trace(), (Strings{"NCPAINT", "PAINT"}));
+    Trace().clear();
+    RedrawWindow(w, nullptr, 0, RDW_INVALIDATE | RDW_FRAME | RDW_NOCHILDREN);
+    ValidateRect(w, nullptr);  // the client only: the frame still waits
+    Drain();
+    EXPECT_EQ(Trace(), (Strings{"NCPAINT"}));
+    DestroyWindow(w);
+  });
+  run();
+}
+
 // What shows of a window, through the clip box and pixels drawn with GetDC.
 TEST_F(PaintTest, GetDC_ClippedToWhatShows) {
   spawn("T", [&] {
