@@ -295,12 +295,11 @@ void UpdateNow(HWND h, UINT flags) {
   for (HWND k : kids) UpdateNow(k, flags);
 }
 
-// Installed without booting USER (the desktop is made on first use).
-PcInit installPainting(300, [](Pc& pc) {
-  UserState& s = pc.state<UserState>();
-  s.observers.push_back(OnWindow);
-  s.paintSource = PaintSourceProc;
-});
+void Install() {
+  AddWindowObserver(OnWindow);
+  SetPaintSource(PaintSourceProc);
+}
+const StartRegistration kRegistration(Install);
 
 }  // namespace
 

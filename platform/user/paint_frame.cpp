@@ -151,9 +151,10 @@ bool PaintDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
   }
 }
 
-PcInit installFrames(301, [](Pc& pc) {
-  pc.state<UserState>().defProcExtensions.push_back(PaintDefProc);
-});
+void Install() {
+  AddDefWindowProcExtension(PaintDefProc);
+}
+const StartRegistration kRegistration(Install);
 
 }  // namespace
 
