@@ -25,10 +25,6 @@ class ControlTest : public pcv::testing::PcFixture {
   }
 };
 
-HWND Child(HWND parent, const char* cls, const char* text, DWORD style, int id, int w = 80, int h = 20) {
-  return CreateWindow(cls, text, WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, parent, id, 0, nullptr);
-}
-
 void Click(HWND h) {
   SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(3, 3));
   SendMessage(h, WM_LBUTTONUP, 0, MAKELONG(3, 3));

@@ -43,6 +43,21 @@ inline win16::HWND MakeParent() {
                              400, 300, 0, 0, 0, nullptr);
 }
 
+inline win16::HWND Child(win16::HWND parent, const char* cls, const char* text, win16::DWORD style,
+                         int id, int w = 80, int h = 20) {
+  return win16::CreateWindow(cls, text, win16::WS_CHILD | win16::WS_VISIBLE | style, 10, 10, w, h, parent,
+                             static_cast<win16::HMENU>(id), 0, nullptr);
+}
+
+// Shift and Ctrl as GetKeyState will see them.
+inline void SetShiftCtrl(bool shift, bool ctrl) {
+  win16::BYTE keys[256]{};
+  win16::GetKeyboardState(keys);
+  keys[win16::VK_SHIFT] = shift ? 0x80 : 0;
+  keys[win16::VK_CONTROL] = ctrl ? 0x80 : 0;
+  win16::SetKeyboardState(keys);
+}
+
 // A string copied into a global block, as a far pointer; the blocks live
 // until the task ends.
 inline win16::LPARAM Far(const std::string& s) {

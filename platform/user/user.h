@@ -232,6 +232,7 @@ constexpr UINT WM_DDE_REQUEST = 0x03E6;
 constexpr UINT WM_DDE_POKE = 0x03E7;
 constexpr UINT WM_DDE_EXECUTE = 0x03E8;
 constexpr UINT WM_DDE_LAST = 0x03E8;
+constexpr UINT WM_CUT = 0x0300, WM_COPY = 0x0301, WM_PASTE = 0x0302, WM_CLEAR = 0x0303;
 constexpr UINT WM_USER = 0x0400;
 
 constexpr HWND HWND_BROADCAST = 0xFFFF;
@@ -664,6 +665,19 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, const MSG* msg);
 BOOL TranslateMDISysAccel(HWND mdiClient, const MSG* msg);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 
+// ===== The caret =====
+// One caret in the system, owned by one window.  It is drawn as an inverted
+// bar (or bitmap-sized block) over the owner's client area; it starts hidden
+// and shows once every HideCaret has had its ShowCaret.
+BOOL CreateCaret(HWND hwnd, HBITMAP bitmap, INT width, INT height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND hwnd);
+BOOL HideCaret(HWND hwnd);
+BOOL SetCaretPos(INT x, INT y);
+void GetCaretPos(POINT* pt);
+void SetCaretBlinkTime(UINT ms);
+UINT GetCaretBlinkTime();
+
 // ===== Message boxes and the session =====
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 void MessageBeep(UINT type);
@@ -689,6 +703,15 @@ using EventHookProc = bool (*)(win16::UINT message, win16::WORD vkWord, win16::W
 // Installs (or, with nullptr, removes) the event hook; returns the old one.
 EventHookProc SetEventHook(EventHookProc hook);
 EventHookProc CurrentEventHook();
+
+// --- The caret as it stands, for tests ---
+struct CaretInfo {
+  win16::HWND owner = 0;  // 0: no caret
+  win16::RECT rect{};     // in the owner's client coordinates
+  int hideCount = 0;
+  bool drawn = false;     // inverted on the screen now
+};
+CaretInfo CurrentCaret();
 
 // --- Message boxes ---
 struct MessageBoxRecord {
