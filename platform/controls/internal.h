@@ -44,12 +44,13 @@ namespace pcv::controls {
 struct ListItem {
   std::string text;
   win16::DWORD data = 0;
+  bool selected = false;  // in a list box of several selections
 };
 struct ItemList {
   std::vector<ListItem> items;
   bool sorted = false;
   bool hasStrings = true;  // owner-draw lists without LBS_HASSTRINGS keep data only
-  int selected = -1;
+  int selected = -1;  // in a list of several selections, the focus item
   int top = 0;
 
   // The index the item went to, or -1 for an index past the end.  An add
