@@ -1,6 +1,8 @@
 // COMBOBOX: simple, drop-down and drop-down-list combo boxes.  The edit
-// field is part of the control itself (no child edit window); the list is
-// kept, not shown as a pop-up.
+// field is part of the control itself (no child edit window).  The list of
+// a drop-down kind is a LISTBOX pop-up owned by the combo box, made with
+// it, shown below the field while dropped and filled from the combo's
+// items each time it drops.
 #include <algorithm>
 #include <map>
 
@@ -23,6 +25,9 @@ struct Combo {
   int editHeight = 0;
   int itemHeight = 0;
   bool dropped = false;
+  HWND listWnd = 0;       // the drop-down list pop-up
+  int droppedHeight = 0;  // the list's height below the field
+  bool forwarding = false;  // a key of ours is moving the list's selection
 };
 struct ComboState {
   std::map<HWND, Combo> combos;
@@ -67,7 +72,52 @@ void Select(HWND h, Combo& c, int index, bool notify) {
   c.list.selected = index;
   c.edit = c.list.valid(index) ? c.list.items[static_cast<size_t>(index)].text : std::string();
   Paint(h);
+  if (c.dropped && c.listWnd && !c.forwarding) SendMessage(c.listWnd, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
   if (notify) Notify(h, CBN_SELCHANGE);
+}
+
+int FieldHeight(HWND h, const Combo& c) { return (c.editHeight ? c.editHeight : FontHeight(h, c)) + 6; }
+
+// The field and the dropped list together, on the screen.
+RECT DroppedRect(HWND h, const Combo& c) {
+  RECT r{};
+  GetWindowRect(h, &r);
+  r.bottom = static_cast<INT>(r.top + FieldHeight(h, c) + c.droppedHeight);
+  return r;
+}
+
+// Drops the list (or closes it): CBN_DROPDOWN before it shows, CBN_CLOSEUP
+// after it hides.
+void Drop(HWND h, Combo& c, bool drop) {
+  if (Kind(h) == CBS_SIMPLE || c.dropped == drop || !c.listWnd) return;
+  if (drop) {
+    Notify(h, CBN_DROPDOWN);
+    if (!IsWindow(h)) return;
+    SendMessage(c.listWnd, LB_RESETCONTENT, 0, 0);
+    // The strings go over in a block of the PC's memory, as any program's.
+    for (const ListItem& item : c.list.items) {
+      HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(item.text.size() + 1));
+      auto* p = static_cast<char*>(GlobalLock(g));
+      if (!p) break;
+      std::copy_n(item.text.c_str(), item.text.size() + 1, p);
+      SendMessage(c.listWnd, LB_ADDSTRING, 0, static_cast<LPARAM>(FarPtrOf(p)));
+      GlobalUnlock(g);
+      GlobalFree(g);
+    }
+    const RECT r = DroppedRect(h, c);
+    const int fh = FieldHeight(h, c);
+    SetWindowPos(c.listWnd, HWND_TOP, r.left, r.top + fh, r.right - r.left, c.droppedHeight,
+                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    c.dropped = true;
+    c.forwarding = true;
+    SendMessage(c.listWnd, LB_SETCURSEL, static_cast<WPARAM>(c.list.selected), 0);
+    c.forwarding = false;
+    if (GetFocus() != h) SetFocus(h);
+  } else {
+    c.dropped = false;
+    ShowWindow(c.listWnd, SW_HIDE);
+    Notify(h, CBN_CLOSEUP);
+  }
 }
 
 LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -80,11 +130,46 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       c.list.hasStrings = !(st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (st & CBS_HASSTRINGS);
       return DefWindowProc(h, msg, wParam, lParam);
     }
+    case WM_CREATE: {
+      Combo& c = Of(h);
+      if (Kind(h) == CBS_SIMPLE) return 0;
+      // The height the combo box is made with is the field and its dropped
+      // list; at least one item's worth drops.
+      RECT r{};
+      GetWindowRect(h, &r);
+      const int itemHeight = c.itemHeight ? c.itemHeight : FontHeight(h, c);
+      c.droppedHeight = std::max(r.bottom - r.top - FieldHeight(h, c), itemHeight + 2);
+      c.listWnd = CreateWindow("LISTBOX", "", WS_POPUP | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, r.left,
+                               r.bottom, r.right - r.left, c.droppedHeight, h, 0, 0, nullptr);
+      // A pop-up made with a child for parent is owned by the top window;
+      // the list's notifications are the combo box's own.
+      if (c.listWnd) SetWindowWord(c.listWnd, GWW_HWNDPARENT, h);
+      return 0;
+    }
+    case WM_DESTROY:
+      if (HWND l = Of(h).listWnd; l && IsWindow(l)) DestroyWindow(l);
+      Of(h).listWnd = 0;
+      return 0;
+    case WM_COMMAND: {
+      // The list's notifications: its selection is the combo's; a click in
+      // it (a change no key of ours made) chooses and closes.
+      Combo& c = Of(h);
+      if (static_cast<HWND>(LOWORD(lParam)) != c.listWnd || HIWORD(lParam) != LBN_SELCHANGE) return 0;
+      const int i = static_cast<int>(SendMessage(c.listWnd, LB_GETCURSEL, 0, 0));
+      const bool byMouse = !c.forwarding;
+      c.forwarding = true;
+      if (i != c.list.selected) Select(h, c, i, true);
+      c.forwarding = false;
+      if (byMouse && IsWindow(h)) Drop(h, c, false);
+      return 0;
+    }
     case WM_NCDESTROY:
       Pc::current().state<ComboState>().combos.erase(h);
       return DefWindowProc(h, msg, wParam, lParam);
     case WM_GETDLGCODE:
-      return DLGC_WANTARROWS | DLGC_WANTCHARS | (Kind(h) == CBS_DROPDOWNLIST ? 0 : DLGC_HASSETSEL);
+      // While dropped, Enter and Esc are the list's, not the dialog's.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS | (Kind(h) == CBS_DROPDOWNLIST ? 0 : DLGC_HASSETSEL) |
+             (Of(h).dropped ? DLGC_WANTMESSAGE : 0);
     case WM_PAINT: TakePaint(h); Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT:
@@ -110,22 +195,58 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(Of(h).edit.size());
     case WM_SETFOCUS: Notify(h, CBN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: Notify(h, CBN_KILLFOCUS); return 0;
-    case WM_LBUTTONDOWN:
-      if (GetFocus() != h) SetFocus(h);
+    case WM_KILLFOCUS:
+      Drop(h, Of(h), false);
+      Notify(h, CBN_KILLFOCUS);
       return 0;
+    case WM_LBUTTONDOWN: {
+      if (GetFocus() != h) SetFocus(h);
+      if (!IsWindow(h)) return 0;
+      // The button drops the list; so does the whole field of a drop-down list.
+      Combo& c = Of(h);
+      RECT r{};
+      GetClientRect(h, &r);
+      const int x = static_cast<int16_t>(LOWORD(lParam)), y = static_cast<int16_t>(HIWORD(lParam));
+      const int fh = FieldHeight(h, c);
+      const bool onButton = x >= r.right - fh && y < fh;
+      if (Kind(h) == CBS_DROPDOWNLIST ? y < fh : onButton) Drop(h, c, !c.dropped);
+      return 0;
+    }
+    case WM_SYSKEYDOWN:
+      // Alt+Down or Alt+Up drops or closes the list.
+      if ((wParam == VK_DOWN || wParam == VK_UP) && Kind(h) != CBS_SIMPLE) {
+        Drop(h, Of(h), !Of(h).dropped);
+        return 0;
+      }
+      return DefWindowProc(h, msg, wParam, lParam);
     case WM_KEYDOWN: {
       Combo& c = Of(h);
+      if (wParam == VK_F4 && Kind(h) != CBS_SIMPLE) {
+        Drop(h, c, !c.dropped);
+        return 0;
+      }
+      if (c.dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE)) {
+        Drop(h, c, false);
+        return 0;
+      }
       const int n = static_cast<int>(c.list.items.size());
       int i = c.list.selected;
-      if (wParam == VK_UP) i = i <= 0 ? 0 : i - 1;
-      else if (wParam == VK_DOWN) i = i < 0 ? 0 : std::min(i + 1, n - 1);
-      else return DefWindowProc(h, msg, wParam, lParam);
+      const int page = c.dropped ? std::max(1, c.droppedHeight / std::max(1, FontHeight(h, c)) - 1) : 1;
+      switch (wParam) {
+        case VK_UP: i = i <= 0 ? 0 : i - 1; break;
+        case VK_DOWN: i = i < 0 ? 0 : std::min(i + 1, n - 1); break;
+        case VK_PRIOR: i = std::max(0, i - page); break;
+        case VK_NEXT: i = std::min(n - 1, std::max(0, i) + page); break;
+        case VK_HOME: if (Kind(h) != CBS_DROPDOWNLIST) return 0; i = 0; break;
+        case VK_END: if (Kind(h) != CBS_DROPDOWNLIST) return 0; i = n - 1; break;
+        default: return DefWindowProc(h, msg, wParam, lParam);
+      }
       if (n && i != c.list.selected) Select(h, c, i, true);
       return 0;
     }
     case WM_CHAR: {
       Combo& c = Of(h);
+      if (c.dropped && (wParam == '\r' || wParam == 0x1B)) return 0;
       if (Kind(h) == CBS_DROPDOWNLIST) {
         const int i = c.list.find(c.list.selected, std::string(1, static_cast<char>(wParam)), false);
         if (i >= 0 && i != c.list.selected) Select(h, c, i, true);
@@ -205,12 +326,12 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (static_cast<int16_t>(wParam) == -1) return c.editHeight ? c.editHeight : FontHeight(h, c) + 2;
       return c.itemHeight ? c.itemHeight : FontHeight(h, c);
     }
-    case CB_SHOWDROPDOWN: {
-      Combo& c = Of(h);
-      if (Kind(h) == CBS_SIMPLE || c.dropped == (wParam != 0)) return TRUE;
-      c.dropped = wParam != 0;
-      Notify(h, c.dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
-      return TRUE;
+    case CB_SHOWDROPDOWN: Drop(h, Of(h), wParam != 0); return TRUE;
+    case CB_GETDROPPEDCONTROLRECT: {
+      auto* r = static_cast<RECT*>(HostPtrOf(static_cast<FARPTR>(lParam), sizeof(RECT)));
+      if (!r) return CB_ERR;
+      *r = DroppedRect(h, Of(h));
+      return CB_OKAY;
     }
     case CB_GETDROPPEDSTATE: return Of(h).dropped ? TRUE : FALSE;
     default: break;

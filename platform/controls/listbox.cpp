@@ -427,7 +427,9 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       ListBox& b = Of(h);
-      if (GetFocus() != h) SetFocus(h);
+      // A combo box's dropped list leaves the focus with the combo box.
+      const bool comboList = !(Style(h) & WS_CHILD) && SameClassName(GetParent(h), "COMBOBOX");
+      if (GetFocus() != h && !comboList) SetFocus(h);
       const int y = static_cast<int16_t>(HIWORD(lParam));
       const int i = b.list.top + y / ItemHeight(h, b);
       if (b.list.valid(i)) {
