@@ -37,6 +37,8 @@ Bar& Of(HWND h, int bar) {
 
 bool Vertical(HWND h) { return GetWindowLong(h, GWL_STYLE) & SBS_VERT; }
 
+int ShownPos(HWND h);
+
 void Paint(HWND h) {
   if (!IsWindowVisible(h)) return;
   HDC dc = ClientDc(h);
@@ -50,7 +52,8 @@ void Paint(HWND h) {
   const int len = v ? r.bottom : r.right, thick = v ? r.right : r.bottom;
   const int track = len - 3 * thick;
   if (track > 0 && b.max > b.min) {
-    const int at = thick + track * (b.pos - b.min) / (b.max - b.min);
+    // A dragged thumb stands where the mouse has it, not at the position.
+    const int at = thick + track * (ShownPos(h) - b.min) / (b.max - b.min);
     RECT thumb = v ? RECT{0, static_cast<INT>(at), r.right, static_cast<INT>(at + thick)}
                    : RECT{static_cast<INT>(at), 0, static_cast<INT>(at + thick), r.bottom};
     FillRect(dc, &thumb, SysBrush(COLOR_BTNFACE));
@@ -59,26 +62,123 @@ void Paint(HWND h) {
   ReleaseClientDc(dc);
 }
 
-// Clicks on the control: the arrows step a line, the track a page; the
-// parent gets WM_HSCROLL/WM_VSCROLL with the control in the high word.
-void Clicked(HWND h, int x, int y) {
+// A press on the control, held until the button comes up: an arrow steps a
+// line and a track click a page, both repeating by timer while held (a page
+// only while the mouse stays on that side of the thumb); the thumb drags.
+struct Press {
+  enum Kind { None, Step, Thumb } kind = None;
+  WORD code = 0;
+  int at = 0;          // the mouse along the bar
+  int grab = 0;        // where on the thumb it was taken
+  int trackPos = 0;    // the position the dragged thumb stands for
+};
+struct PressState {
+  std::map<HWND, Press> presses;
+};
+constexpr UINT kRepeatTimer = 1;
+constexpr UINT kFirstRepeatMs = 400, kRepeatMs = 100;
+
+struct Geometry {
+  int len, thick, track, thumb;  // thumb: its start along the bar
+};
+
+Geometry Measure(HWND h, int pos) {
   RECT r{};
   GetClientRect(h, &r);
   const bool v = Vertical(h);
-  const int at = v ? y : x, len = v ? r.bottom : r.right, thick = v ? r.right : r.bottom;
-  WORD code;
-  if (at < thick) code = SB_LINEUP;
-  else if (at >= len - thick) code = SB_LINEDOWN;
-  else {
-    const Bar& b = Of(h, SB_CTL);
-    const int track = std::max(1, len - 3 * thick);
-    const int thumb = thick + (b.max > b.min ? track * (b.pos - b.min) / (b.max - b.min) : 0);
-    code = at < thumb ? SB_PAGEUP : SB_PAGEDOWN;
+  Geometry g{};
+  g.len = v ? r.bottom : r.right;
+  g.thick = v ? r.right : r.bottom;
+  g.track = std::max(1, g.len - 3 * g.thick);
+  const Bar& b = Of(h, SB_CTL);
+  g.thumb = g.thick + (b.max > b.min ? g.track * (pos - b.min) / (b.max - b.min) : 0);
+  return g;
+}
+
+int ShownPos(HWND h) {
+  const auto& presses = Pc::current().state<PressState>().presses;
+  auto it = presses.find(h);
+  return it != presses.end() && it->second.kind == Press::Thumb ? it->second.trackPos : Of(h, SB_CTL).pos;
+}
+
+void Send(HWND h, WORD code, int pos) {
+  SendMessage(GetParent(h), Vertical(h) ? WM_VSCROLL : WM_HSCROLL, code,
+              MAKELONG(static_cast<WORD>(pos), h));
+}
+
+// Whether a held page step still applies where the mouse is now.
+bool StepHolds(HWND h, const Press& p) {
+  const Geometry g = Measure(h, Of(h, SB_CTL).pos);
+  if (p.code == SB_PAGEUP) return p.at >= g.thick && p.at < g.thumb;
+  if (p.code == SB_PAGEDOWN) return p.at >= g.thumb + g.thick && p.at < g.len - g.thick;
+  return true;
+}
+
+void Pressed(HWND h, int x, int y) {
+  const bool v = Vertical(h);
+  Press& p = Pc::current().state<PressState>().presses[h];
+  p = Press{};
+  p.at = v ? y : x;
+  const Geometry g = Measure(h, Of(h, SB_CTL).pos);
+  if (p.at < g.thick) {
+    p.kind = Press::Step, p.code = SB_LINEUP;
+  } else if (p.at >= g.len - g.thick) {
+    p.kind = Press::Step, p.code = SB_LINEDOWN;
+  } else if (p.at >= g.thumb && p.at < g.thumb + g.thick && Of(h, SB_CTL).max > Of(h, SB_CTL).min) {
+    p.kind = Press::Thumb;
+    p.grab = p.at - g.thumb;
+    p.trackPos = Of(h, SB_CTL).pos;
+  } else {
+    p.kind = Press::Step, p.code = p.at < g.thumb ? SB_PAGEUP : SB_PAGEDOWN;
   }
-  HWND parent = GetParent(h);
-  const UINT msg = v ? WM_VSCROLL : WM_HSCROLL;
-  SendMessage(parent, msg, code, MAKELONG(static_cast<WORD>(Of(h, SB_CTL).pos), h));
-  SendMessage(parent, msg, SB_ENDSCROLL, MAKELONG(static_cast<WORD>(Of(h, SB_CTL).pos), h));
+  SetCapture(h);
+  if (p.kind == Press::Step) {
+    Send(h, p.code, Of(h, SB_CTL).pos);
+    SetTimer(h, kRepeatTimer, kFirstRepeatMs, nullptr);
+  }
+}
+
+void Moved(HWND h, int x, int y) {
+  auto& presses = Pc::current().state<PressState>().presses;
+  auto it = presses.find(h);
+  if (it == presses.end() || it->second.kind == Press::None) return;
+  Press& p = it->second;
+  p.at = Vertical(h) ? y : x;
+  if (p.kind != Press::Thumb) return;
+  const Bar& b = Of(h, SB_CTL);
+  const Geometry g = Measure(h, b.pos);
+  const int start = std::clamp(p.at - p.grab, g.thick, g.thick + g.track);
+  const int pos = b.min + static_cast<int>((static_cast<long>(start - g.thick) * (b.max - b.min) + g.track / 2) / g.track);
+  if (pos == p.trackPos) return;
+  p.trackPos = pos;
+  Paint(h);
+  Send(h, SB_THUMBTRACK, pos);
+}
+
+void Released(HWND h) {
+  auto& presses = Pc::current().state<PressState>().presses;
+  auto it = presses.find(h);
+  if (it == presses.end() || it->second.kind == Press::None) return;
+  const Press p = it->second;
+  presses.erase(it);
+  KillTimer(h, kRepeatTimer);
+  ReleaseCapture();
+  if (p.kind == Press::Thumb) {
+    Paint(h);
+    Send(h, SB_THUMBPOSITION, p.trackPos);
+  }
+  Send(h, SB_ENDSCROLL, Of(h, SB_CTL).pos);
+}
+
+void Repeat(HWND h) {
+  auto& presses = Pc::current().state<PressState>().presses;
+  auto it = presses.find(h);
+  if (it == presses.end() || it->second.kind != Press::Step) {
+    KillTimer(h, kRepeatTimer);
+    return;
+  }
+  SetTimer(h, kRepeatTimer, kRepeatMs, nullptr);
+  if (StepHolds(h, it->second)) Send(h, it->second.code, Of(h, SB_CTL).pos);
 }
 
 LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -91,11 +191,21 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_NCDESTROY:
       Pc::current().state<BarState>().bars.erase({h, SB_CTL});
+      Pc::current().state<PressState>().presses.erase(h);
       return DefWindowProc(h, msg, wParam, lParam);
     case WM_PAINT: TakePaint(h); Paint(h); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_LBUTTONDOWN:
-      Clicked(h, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+    case WM_LBUTTONDBLCLK:
+      Pressed(h, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+      return 0;
+    case WM_MOUSEMOVE:
+      Moved(h, static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam)));
+      return 0;
+    case WM_LBUTTONUP: Released(h); return 0;
+    case WM_CANCELMODE: Released(h); return 0;
+    case WM_TIMER:
+      if (wParam == kRepeatTimer) Repeat(h);
       return 0;
     case WM_KEYDOWN: {
       WORD code;
