@@ -39,4 +39,7 @@ Item* Locate(win16::HMENU menu, win16::UINT item, win16::UINT flags, win16::HMEN
 win16::UINT RunMenuLoop(win16::HWND owner, win16::HMENU menu, int x, int y, bool bar, int open,
                         int firstChar);
 
+// The system menu's loop opened from the keyboard: the chosen command, or 0.
+win16::UINT RunSystemMenu(win16::HWND owner);
+
 }  // namespace pcv::menu

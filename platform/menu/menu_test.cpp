@@ -54,6 +54,16 @@ LRESULT OwnerProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       else Log().push_back("SELECT " + std::to_string(w));
       break;
     case WM_COMMAND: Log().push_back("COMMAND " + std::to_string(w)); return 0;
+    case WM_SYSCOMMAND:
+      if (w == SC_CLOSE || w == SC_MOVE) {
+        Log().push_back("SYSCOMMAND " + std::to_string(w));
+        return 0;
+      }
+      break;
+    case WM_MENUCHAR:
+      // 'q' closes the menu, 'z' chooses the fourth item, others are ignored.
+      Log().push_back("MENUCHAR " + std::string(1, static_cast<char>(w)) + " " + std::to_string(LOWORD(l)));
+      return w == 'q' ? MAKELONG(0, 1) : w == 'z' ? MAKELONG(3, 2) : 0;
     default: break;
   }
   return DefWindowProc(h, m, w, l);
@@ -179,7 +189,13 @@ INSTANTIATE_TEST_SUITE_P(
         TrackCase{"Mnemonic", "x", {"INITMENU", "INITMENUPOPUP", "SELECT 103", "SELECT -1", "COMMAND 103"}},
         TrackCase{"GreyItemNotChosen", "s ENTER ESC",
                   {"INITMENU", "INITMENUPOPUP", "SELECT 102", "SELECT -1"}},
-        TrackCase{"EscapeCancels", "DOWN ESC", {"INITMENU", "INITMENUPOPUP", "SELECT 101", "SELECT -1"}}),
+        TrackCase{"EscapeCancels", "DOWN ESC", {"INITMENU", "INITMENUPOPUP", "SELECT 101", "SELECT -1"}},
+        // A key that is no mnemonic goes to the owner as WM_MENUCHAR.
+        TrackCase{"MenuCharChooses", "z",
+                  {"INITMENU", "INITMENUPOPUP", "MENUCHAR z 16", "SELECT 103", "SELECT -1", "COMMAND 103"}},
+        TrackCase{"MenuCharCloses", "q DOWN", {"INITMENU", "INITMENUPOPUP", "MENUCHAR q 16", "SELECT -1"}},
+        TrackCase{"MenuCharIgnored", "k DOWN ENTER",
+                  {"INITMENU", "INITMENUPOPUP", "MENUCHAR k 16", "SELECT 101", "SELECT -1", "COMMAND 101"}}),
     [](const ::testing::TestParamInfo<TrackCase>& i) { return std::string(i.param.name); });
 
 TEST_F(MenuTest, TrackPopupMenu_MouseChoosesAndFiltersSeeMenuMessages) {
@@ -232,6 +248,30 @@ TEST_F(MenuTest, MenuBar_AltMnemonicOpensPopupKeysChoose) {
   EXPECT_EQ(Log(), (Strings{"INITMENU", "SELECT popup", "INITMENUPOPUP", "SELECT 201", "SELECT -1", "COMMAND 201",
                             "INITMENU", "SELECT popup", "INITMENUPOPUP", "SELECT 101", "SELECT popup",
                             "INITMENUPOPUP", "SELECT 201", "SELECT -1"}));
+}
+
+TEST_F(MenuTest, SystemMenu_AltSpaceOpensItCommandsAreSystemCommands) {
+  spawn("T", [&] {
+    HWND w = Owner();
+    Press("A-SPACE");
+    Press("c");  // "&Close"
+    Pump();
+    Press("A-SPACE");
+    Press("q");  // no mnemonic: WM_MENUCHAR, marked as the system menu's
+    Pump();
+    Press("A-SPACE");
+    Press("DOWN");
+    Press("DOWN");
+    Press("ENTER");  // "&Move"
+    Pump();
+    EXPECT_TRUE(IsWindow(w));
+  });
+  run();
+  EXPECT_EQ(Log(), (Strings{"INITMENU", "INITMENUPOPUP", "SELECT " + std::to_string(SC_CLOSE), "SELECT -1",
+                            "SYSCOMMAND " + std::to_string(SC_CLOSE), "INITMENU", "INITMENUPOPUP",
+                            "MENUCHAR q " + std::to_string(MF_POPUP | MF_SYSMENU), "SELECT -1", "INITMENU",
+                            "INITMENUPOPUP", "SELECT " + std::to_string(SC_RESTORE), "SELECT " + std::to_string(SC_MOVE),
+                            "SELECT -1", "SYSCOMMAND " + std::to_string(SC_MOVE)}));
 }
 
 }  // namespace

@@ -203,6 +203,24 @@ class Loop {
         return;
       }
     }
+    // No mnemonic: the owner may choose by WM_MENUCHAR.  The high word of
+    // its answer is 0 to ignore the key, 1 to close the menu, 2 to choose
+    // the item whose position is the low word.
+    const HMENU menu = l.menu;
+    const WORD flags = static_cast<WORD>((l.bar ? 0 : MF_POPUP) | (sys_ ? MF_SYSMENU : 0));
+    const LRESULT r = SendMessage(owner_, WM_MENUCHAR, static_cast<WPARAM>(ch & 0xFF), MAKELONG(flags, menu));
+    if (levels_.empty() || levels_.back().menu != menu) return;
+    switch (HIWORD(r)) {
+      case 1: done_ = true; break;
+      case 2: {
+        const int index = LOWORD(r);
+        if (m && index < static_cast<int>(m->items.size()) && Selectable(m->items[static_cast<size_t>(index)])) {
+          Activate(static_cast<int>(levels_.size()) - 1, index);
+        }
+        break;
+      }
+      default: MessageBeep(0); break;
+    }
   }
 
   // Where a screen point is: the level and item, or false.
@@ -344,6 +362,19 @@ class Loop {
 
 // Alt+letter and clicks on the bar of a window with a menu.
 bool MenuBarExtension(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+  // Alt+Space opens the system menu of a window that has one.
+  if (msg == WM_SYSCHAR && wParam == ' ' && !(style & WS_CHILD) && (style & WS_SYSMENU)) {
+    *result = 0;
+    SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, ' ');
+    return true;
+  }
+  if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_KEYMENU && lParam == ' ' && (style & WS_SYSMENU)) {
+    *result = 0;
+    const UINT id = RunSystemMenu(hwnd);
+    if (id) PostMessage(hwnd, WM_SYSCOMMAND, id, 0);
+    return true;
+  }
   if (msg == WM_SYSCHAR && !(GetWindowLong(hwnd, GWL_STYLE) & WS_CHILD) && GetMenu(hwnd)) {
     *result = 0;
     SendMessage(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam));
@@ -369,6 +400,19 @@ void InstallExtension() { user::AddDefWindowProcExtension(MenuBarExtension); }
 const user::StartRegistration kRegistration(InstallExtension);
 
 }  // namespace
+
+// The system menu as a pop-up at the window's top left corner.
+UINT RunSystemMenu(HWND owner) {
+  const HMENU menu = GetSystemMenu(owner, FALSE);
+  if (!Find(menu)) return 0;
+  RECT r{};
+  GetWindowRect(owner, &r);
+  Loop loop(owner);
+  loop.sys_ = true;
+  SendMessage(owner, WM_INITMENU, menu, 0);
+  loop.OpenPopup(menu, r.left, r.top + GetSystemMetrics(SM_CYCAPTION));
+  return loop.Run();
+}
 
 // open: an index of the bar to open at once, -1 none (then `firstChar`
 // picks by mnemonic), -2 the item under the point (x, y).
