@@ -464,12 +464,7 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     }
-    case WM_LBUTTONUP:
-      if (Of(h).tracking) {
-        Of(h).tracking = false;
-        ReleaseCapture();
-      }
-      return 0;
+    case WM_LBUTTONUP: EndDrag(Of(h).tracking); return 0;
     case WM_CUT:
     case WM_COPY:
     case WM_PASTE:

@@ -24,6 +24,12 @@ struct ControlPaint {
   win16::RECT rect{};
   win16::HBRUSH brush = 0;
 };
+// The end of a drag a control began with SetCapture on a button press.
+inline void EndDrag(bool& tracking) {
+  if (!tracking) return;
+  tracking = false;
+  win16::ReleaseCapture();
+}
 // The height of a font's characters (the system font for 0).
 int FontHeight(win16::HWND h, win16::HFONT font);
 

@@ -451,12 +451,7 @@ LRESULT ListBoxProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (i != b.list.selected) PickMany(h, b, i, Pick::Extend, true);
       return 0;
     }
-    case WM_LBUTTONUP:
-      if (Of(h).tracking) {
-        Of(h).tracking = false;
-        ReleaseCapture();
-      }
-      return 0;
+    case WM_LBUTTONUP: EndDrag(Of(h).tracking); return 0;
     case WM_KEYDOWN: {
       ListBox& b = Of(h);
       const int n = static_cast<int>(b.list.items.size());
