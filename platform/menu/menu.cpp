@@ -274,7 +274,10 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   return TRUE;
 }
 
-void DrawMenuBar(HWND) {}
+void DrawMenuBar(HWND hwnd) {
+  // The bar is part of the frame: its items are drawn with it.
+  if (IsWindow(hwnd) && GetMenu(hwnd)) SendMessage(hwnd, WM_NCPAINT, 1, 0);
+}
 
 HMENU GetSystemMenu(HWND hwnd, BOOL revert) {
   auto& s = pcv::menu::State().systemMenus;

@@ -10,6 +10,7 @@
 #include "platform/kernel/module.h"
 #include "platform/menu/menu.h"
 #include "platform/resource/rc.h"
+#include "platform/user/paint.h"
 #include "testsupport/pc_fixture.h"
 
 namespace {
@@ -272,6 +273,43 @@ TEST_F(MenuTest, SystemMenu_AltSpaceOpensItCommandsAreSystemCommands) {
                             "MENUCHAR q " + std::to_string(MF_POPUP | MF_SYSMENU), "SELECT -1", "INITMENU",
                             "INITMENUPOPUP", "SELECT " + std::to_string(SC_RESTORE), "SELECT " + std::to_string(SC_MOVE),
                             "SELECT -1", "SYSCOMMAND " + std::to_string(SC_MOVE)}));
+}
+
+// Pixels of `color` in a screen rectangle.
+int CountPixels(const RECT& r, COLORREF color) {
+  HDC dc = GetWindowDC(GetDesktopWindow());
+  int n = 0;
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) n += GetPixel(dc, x, y) == color;
+  }
+  ReleaseDC(GetDesktopWindow(), dc);
+  return n;
+}
+
+TEST_F(MenuTest, MenuBar_ItemsDrawnOnTheFrame) {
+  spawn("T", [&] {
+    HMENU bar = LoadMenu(Load(), MAKEINTRESOURCE(1));
+    HWND w = Owner(bar);
+    UpdateWindow(w);
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    const int cy = GetSystemMetrics(SM_CYMENU);
+    HDC ic = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    const int fileWidth = LOWORD(GetTextExtent(ic, "File", 4)) + 16;
+    DeleteDC(ic);
+    const RECT file{o.x, static_cast<INT>(o.y - cy), static_cast<INT>(o.x + fileWidth), static_cast<INT>(o.y - 1)};
+    const RECT edit{file.right, file.top, static_cast<INT>(file.right + fileWidth), file.bottom};
+    const RECT rest{static_cast<INT>(edit.right + 8), file.top, static_cast<INT>(o.x + 300), file.bottom};
+    EXPECT_GT(CountPixels(file, GetSysColor(COLOR_MENUTEXT)), 10);
+    EXPECT_GT(CountPixels(edit, GetSysColor(COLOR_MENUTEXT)), 10);
+    EXPECT_EQ(CountPixels(rest, GetSysColor(COLOR_MENUTEXT)), 0);
+    // A disabled item shows grey once the bar is drawn again.
+    EnableMenuItem(bar, 1, MF_BYPOSITION | MF_GRAYED);
+    DrawMenuBar(w);
+    EXPECT_EQ(CountPixels(edit, GetSysColor(COLOR_MENUTEXT)), 0);
+    EXPECT_GT(CountPixels(edit, GetSysColor(COLOR_GRAYTEXT)), 10);
+  });
+  run();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/controls/controls.h"
 #include "platform/gdi/gdi.h"
 #include "platform/menu/internal.h"
+#include "platform/user/paint.h"
 
 namespace pcv::menu {
 
@@ -32,6 +33,23 @@ int Mnemonic(const std::string& text) {
   return 0;
 }
 
+// An item's text as it shows: no '&', a tab as spaces.
+std::string Plain(const std::string& t) {
+  std::string s;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '&' && i + 1 < t.size()) ++i;
+    if (t[i] == '\t') s += "    ";
+    else s.push_back(t[i]);
+  }
+  return s;
+}
+
+// The width a bar item takes: its text and 8 pixels each side.
+int BarItemWidth(HDC dc, const Item& it) {
+  const std::string plain = Plain(it.text);
+  return LOWORD(GetTextExtent(dc, plain.c_str(), static_cast<INT>(plain.size()))) + 16;
+}
+
 bool Selectable(const Item& it) { return !(it.flags & MF_SEPARATOR); }
 bool Enabled(const Item& it) { return !(it.flags & (MF_GRAYED | MF_DISABLED)); }
 
@@ -55,7 +73,7 @@ class Loop {
     l.rect = RECT{o.x, static_cast<INT>(o.y - cy), static_cast<INT>(o.x + client.right), o.y};
     int x = l.rect.left;
     for (Item& it : Find(menu)->items) {
-      const int w = LOWORD(GetTextExtent(dc_, Plain(it.text).c_str(), static_cast<INT>(Plain(it.text).size()))) + 16;
+      const int w = BarItemWidth(dc_, it);
       it.rect = RECT{static_cast<INT>(x), l.rect.top, static_cast<INT>(x + w), l.rect.bottom};
       x += w;
     }
@@ -305,15 +323,6 @@ class Loop {
   bool sys_ = false;
 
  private:
-  static std::string Plain(const std::string& t) {
-    std::string s;
-    for (size_t i = 0; i < t.size(); ++i) {
-      if (t[i] == '&' && i + 1 < t.size()) ++i;
-      if (t[i] == '\t') s += "    ";
-      else s.push_back(t[i]);
-    }
-    return s;
-  }
 
   void Draw(const Level& l) {
     const Menu* m = Find(l.menu);
@@ -396,7 +405,30 @@ bool MenuBarExtension(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
   return false;
 }
 
-void InstallExtension() { user::AddDefWindowProcExtension(MenuBarExtension); }
+// The bar's items on the frame the painting manager draws: text with its
+// mnemonic underlined, grey when disabled.
+void PaintMenuBar(HWND hwnd, HDC dc, const RECT& bar) {
+  const Menu* m = Find(GetMenu(hwnd));
+  if (!m) return;
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  SetBkMode(dc, TRANSPARENT);
+  int x = bar.left;
+  for (const Item& it : m->items) {
+    const int w = BarItemWidth(dc, it);
+    if (x >= bar.right) break;
+    RECT r{static_cast<INT>(x), bar.top, static_cast<INT>(std::min<int>(x + w, bar.right)), bar.bottom};
+    SetTextColor(dc, GetSysColor(Enabled(it) ? COLOR_MENUTEXT : COLOR_GRAYTEXT));
+    const size_t tab = it.text.find('\t');
+    const std::string text = it.text.substr(0, tab);
+    DrawText(dc, text.c_str(), static_cast<INT>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    x += w;
+  }
+}
+
+void InstallExtension() {
+  user::AddDefWindowProcExtension(MenuBarExtension);
+  user::SetMenuBarPainter(PaintMenuBar);
+}
 const user::StartRegistration kRegistration(InstallExtension);
 
 }  // namespace

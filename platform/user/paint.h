@@ -89,4 +89,9 @@ bool FrameActive(win16::HWND hwnd);
 // What the person does at the X window, as hardware events of the PC.
 void MirrorInputToPc(const display::MirrorInput& in);
 
+// The menu manager draws a window's menu bar items on the bar's place in
+// the frame: `bar` is in window coordinates, on a window DC.
+using MenuBarPainter = void (*)(win16::HWND hwnd, win16::HDC windowDc, const win16::RECT& bar);
+void SetMenuBarPainter(MenuBarPainter painter);
+
 }  // namespace pcv::user

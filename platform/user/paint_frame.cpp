@@ -165,6 +165,13 @@ HBRUSH SysColorBrush(int index) {
   return c.brush[index];
 }
 
+struct MenuBarPainterState {
+  MenuBarPainter painter = nullptr;
+};
+MenuBarPainter& MenuBarPainterSlot() { return Pc::current().state<MenuBarPainterState>().painter; }
+
+void SetMenuBarPainter(MenuBarPainter painter) { MenuBarPainterSlot() = painter; }
+
 bool FrameActive(HWND hwnd) {
   auto& wnds = Paint().wnds;
   auto it = wnds.find(hwnd);
@@ -245,6 +252,9 @@ void DrawFrame(HWND h) {
     const int cy = GetSystemMetrics(SM_CYMENU);
     Fill(dc, f, below, W - f, below + cy - 1, COLOR_MENU);
     Fill(dc, f, below + cy - 1, W - f, below + cy, COLOR_WINDOWFRAME);
+    if (MenuBarPainter p = MenuBarPainterSlot()) {
+      p(h, dc, RECT{static_cast<INT>(f), static_cast<INT>(below), static_cast<INT>(W - f), static_cast<INT>(below + cy - 1)});
+    }
   }
   ReleaseDC(h, dc);
 }
