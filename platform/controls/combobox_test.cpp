@@ -15,14 +15,7 @@ using namespace win16;
 using namespace pcv::controls::testing;
 using Strings = std::vector<std::string>;
 
-class ComboDropTest : public pcv::testing::PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Notes().clear();
-    NoteDetail() = nullptr;
-  }
-};
+using ComboDropTest = ControlFixture;
 
 // The notification codes as names, and the combo's state after each step.
 std::string ComboDetail(HWND control, WORD code) {

@@ -16,14 +16,7 @@ using namespace win16;
 using namespace pcv::controls::testing;
 using Strings = std::vector<std::string>;
 
-class ControlTest : public pcv::testing::PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Notes().clear();
-    NoteDetail() = nullptr;
-  }
-};
+using ControlTest = ControlFixture;
 
 void Click(HWND h) {
   SendMessage(h, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(3, 3));

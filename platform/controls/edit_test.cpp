@@ -16,14 +16,7 @@ namespace {
 using namespace win16;
 using namespace pcv::controls::testing;
 
-class EditCaretTest : public pcv::testing::PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Notes().clear();
-    NoteDetail() = nullptr;
-  }
-};
+using EditCaretTest = ControlFixture;
 
 // The width of `text` in the system font, as the control measures it.
 int Width(HWND h, const std::string& text) {

@@ -17,14 +17,7 @@ using namespace win16;
 using namespace pcv::controls::testing;
 using Ints = std::vector<int>;
 
-class ListBoxTest : public pcv::testing::PcFixture {
- protected:
-  void SetUp() override {
-    PcFixture::SetUp();
-    Notes().clear();
-    NoteDetail() = nullptr;
-  }
-};
+using ListBoxTest = ControlFixture;
 
 const char* const kFruit[] = {"apple", "banana", "cherry", "date", "elder",
                               "fig",   "grape",  "bean",   "kiwi", "lime"};

@@ -8,6 +8,7 @@
 
 #include "platform/controls/controls.h"
 #include "platform/kernel/kernel.h"
+#include "testsupport/pc_fixture.h"
 
 namespace pcv::controls::testing {
 
@@ -21,6 +22,16 @@ inline std::string (*&NoteDetail())(win16::HWND control, win16::WORD code) {
   static std::string (*detail)(win16::HWND, win16::WORD) = nullptr;
   return detail;
 }
+
+// A PC for control tests, with the notification log cleared.
+class ControlFixture : public pcv::testing::PcFixture {
+ protected:
+  void SetUp() override {
+    PcFixture::SetUp();
+    Notes().clear();
+    NoteDetail() = nullptr;
+  }
+};
 
 inline win16::LRESULT ParentProc(win16::HWND h, win16::UINT m, win16::WPARAM w, win16::LPARAM l) {
   if (m == win16::WM_COMMAND) {
