@@ -395,6 +395,8 @@ LRESULT EditProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       return DefWindowProc(h, msg, wParam, lParam);
     }
     case WM_NCDESTROY:
+      // A caret left behind would be drawn into whatever window gets the handle next.
+      if (pcv::user::CurrentCaret().owner == h) DestroyCaret();
       Pc::current().state<EditState>().edits.erase(h);
       return DefWindowProc(h, msg, wParam, lParam);
     case WM_GETDLGCODE: {

@@ -117,6 +117,9 @@ TEST_F(EditCaretTest, Caret_FocusShowsItInvertedHidingRestores) {
     SetFocus(0);
     EXPECT_EQ(pcv::user::CurrentCaret().owner, 0);
     EXPECT_FALSE(ShowCaret(0));
+    SetFocus(e);
+    DestroyWindow(e);  // the caret goes with its window
+    EXPECT_EQ(pcv::user::CurrentCaret().owner, 0);
   });
   run();
 }
