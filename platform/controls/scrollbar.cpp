@@ -7,6 +7,8 @@
 #include "platform/controls/internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/pc/pc.h"
+#include "platform/user/paint.h"
+#include "platform/user/user.h"
 
 namespace pcv::controls {
 
@@ -229,7 +231,92 @@ LRESULT ScrollBarProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 int BarIndex(HWND h, int bar) { return bar == SB_CTL || bar == SB_HORZ || bar == SB_VERT ? bar : -1; }
 
+// A window's own bar lies in the strip beside its client area: right of it
+// for SB_VERT, below it for SB_HORZ, both in window coordinates.
+RECT WindowBarRect(HWND h, int bar, const RECT& client) {
+  if (bar == SB_VERT)
+    return RECT{client.right, client.top,
+                static_cast<INT>(client.right + GetSystemMetrics(SM_CXVSCROLL)), client.bottom};
+  return RECT{client.left, client.bottom, client.right,
+              static_cast<INT>(client.bottom + GetSystemMetrics(SM_CYHSCROLL))};
+}
+
+// Draws a bar as the control draws itself: the track, the arrow boxes at
+// both ends, and the thumb at the position.
+void DrawBar(HDC dc, const RECT& r, bool vertical, const Bar& b) {
+  FillRect(dc, &r, SysBrush(COLOR_SCROLLBAR));
+  FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  const int len = vertical ? r.bottom - r.top : r.right - r.left;
+  const int thick = vertical ? r.right - r.left : r.bottom - r.top;
+  auto box = [&](int at) {
+    RECT q = vertical ? RECT{r.left, static_cast<INT>(r.top + at), r.right, static_cast<INT>(r.top + at + thick)}
+                      : RECT{static_cast<INT>(r.left + at), r.top, static_cast<INT>(r.left + at + thick), r.bottom};
+    FillRect(dc, &q, SysBrush(COLOR_BTNFACE));
+    FrameRect(dc, &q, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  };
+  if (len < 2 * thick) return;
+  box(0);
+  box(len - thick);
+  const int track = len - 3 * thick;
+  if (track > 0 && b.max > b.min) box(thick + track * (b.pos - b.min) / (b.max - b.min));
+}
+
+void PaintWindowBars(HWND h, HDC dc, const RECT& client) {
+  const DWORD style = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
+  if (style & WS_VSCROLL) DrawBar(dc, WindowBarRect(h, SB_VERT, client), true, Of(h, SB_VERT));
+  if (style & WS_HSCROLL) DrawBar(dc, WindowBarRect(h, SB_HORZ, client), false, Of(h, SB_HORZ));
+}
+
+// A click on a window's own bar scrolls a line at an arrow and a page on
+// the track, as WM_VSCROLL or WM_HSCROLL to the window, then SB_ENDSCROLL.
+bool WindowBarClick(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  if (msg != WM_NCLBUTTONDOWN || (wParam != HTVSCROLL && wParam != HTHSCROLL)) return false;
+  const bool vertical = wParam == HTVSCROLL;
+  RECT wr{}, cr{};
+  GetWindowRect(h, &wr);
+  GetClientRect(h, &cr);
+  POINT origin{0, 0};
+  ClientToScreen(h, &origin);
+  const RECT client{static_cast<INT>(origin.x - wr.left), static_cast<INT>(origin.y - wr.top),
+                    static_cast<INT>(origin.x - wr.left + cr.right),
+                    static_cast<INT>(origin.y - wr.top + cr.bottom)};
+  const RECT bar = WindowBarRect(h, vertical ? SB_VERT : SB_HORZ, client);
+  const int x = static_cast<INT>(LOWORD(lParam)) - wr.left, y = static_cast<INT>(HIWORD(lParam)) - wr.top;
+  const int along = vertical ? y - bar.top : x - bar.left;
+  const int len = vertical ? bar.bottom - bar.top : bar.right - bar.left;
+  const int thick = vertical ? bar.right - bar.left : bar.bottom - bar.top;
+  const Bar& b = Of(h, vertical ? SB_VERT : SB_HORZ);
+  const int track = len - 3 * thick;
+  const int thumb = thick + (track > 0 && b.max > b.min ? track * (b.pos - b.min) / (b.max - b.min) : 0);
+  WORD code;
+  if (along < thick) code = SB_LINEUP;
+  else if (along >= len - thick) code = SB_LINEDOWN;
+  else if (along < thumb) code = SB_PAGEUP;
+  else if (along >= thumb + thick) code = SB_PAGEDOWN;
+  else code = SB_THUMBPOSITION;
+  const UINT scroll = vertical ? WM_VSCROLL : WM_HSCROLL;
+  SendMessage(h, scroll, code, MAKELONG(static_cast<WORD>(b.pos), 0));
+  SendMessage(h, scroll, SB_ENDSCROLL, 0);
+  *result = 0;
+  return true;
+}
+
+void InstallWindowBars() {
+  user::SetWindowScrollBarPainter(PaintWindowBars);
+  user::AddDefWindowProcExtension(WindowBarClick);
+}
+const user::StartRegistration kWindowBars(InstallWindowBars);
+
 }  // namespace
+
+void Redraw(HWND h, int bar) {
+  if (bar == SB_CTL) {
+    Paint(h);
+  } else if (IsWindowVisible(h)) {
+    // A window's own bars are part of its frame.
+    RedrawWindow(h, nullptr, 0, RDW_FRAME | RDW_INVALIDATE | RDW_NOERASE | RDW_NOCHILDREN);
+  }
+}
 
 void RegisterScrollBar() { RegisterControlClass("SCROLLBAR", ScrollBarProc, 0, CS_DBLCLKS); }
 
@@ -242,7 +329,7 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
   auto& b = pcv::controls::Of(hwnd, bar);
   const int old = b.pos;
   b.pos = std::clamp(pos, std::min(b.min, b.max), std::max(b.min, b.max));
-  if (redraw && bar == SB_CTL) pcv::controls::Paint(hwnd);
+  if (redraw) pcv::controls::Redraw(hwnd, bar);
   return old;
 }
 
@@ -257,7 +344,7 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
   b.min = minPos;
   b.max = maxPos;
   b.pos = std::clamp(b.pos, std::min(minPos, maxPos), std::max(minPos, maxPos));
-  if (redraw && bar == SB_CTL) pcv::controls::Paint(hwnd);
+  if (redraw) pcv::controls::Redraw(hwnd, bar);
 }
 
 void GetScrollRange(HWND hwnd, int bar, int* minPos, int* maxPos) {

@@ -6,6 +6,8 @@
 
 #include "platform/controls/controls.h"
 #include "platform/controls/test_parent.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/paint.h"
 #include "platform/kernel/kernel.h"
 #include "testsupport/pc_fixture.h"
 
@@ -121,6 +123,55 @@ TEST_F(ScrollBarTest, HeldPageStopsWhenThumbReachesMouse) {
     PumpFor(bar, 1000);
     SendMessage(bar, WM_LBUTTONUP, 0, MAKELONG(8, 60));
     EXPECT_EQ(Notes(), (Strings{"3 0", "3 3", "8 6"}));
+  });
+  run();
+}
+
+}  // namespace
+
+namespace {
+
+// A window's own vertical bar: drawn on its frame beside the client area,
+// and a click on it scrolls the window.
+LRESULT ScrolledWindow(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_VSCROLL) {
+    Notes().push_back(std::to_string(w));
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(ScrollBarTest, WindowBar_DrawnOnTheFrameAndScrollsOnAClick) {
+  spawn("T", [&] {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ScrolledWindow;
+    wc.lpszClassName = "Scrolled";
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    RegisterClass(&wc);
+    HWND w = CreateWindow("Scrolled", "", WS_POPUP | WS_BORDER | WS_VSCROLL | WS_VISIBLE, 20, 20, 200, 150,
+                          0, 0, 0, nullptr);
+    SetScrollRange(w, SB_VERT, 0, 10, TRUE);
+    SetScrollPos(w, SB_VERT, 10, TRUE);
+    UpdateWindow(w);
+    RECT cr{};
+    GetClientRect(w, &cr);
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    const int barX = o.x + cr.right + GetSystemMetrics(SM_CXVSCROLL) / 2;
+    HDC screen = GetDC(0);
+    // The track in the scroll-bar colour; the thumb, at the end, in the face colour.
+    const COLORREF track = GetPixel(screen, barX, o.y + cr.bottom / 2);
+    const COLORREF thumb = GetPixel(screen, barX, o.y + cr.bottom - GetSystemMetrics(SM_CXVSCROLL) * 3 / 2);
+    ReleaseDC(0, screen);
+    EXPECT_EQ(track, GetSysColor(COLOR_SCROLLBAR));
+    EXPECT_EQ(thumb, GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(SendMessage(w, WM_NCHITTEST, 0, MAKELONG(barX, o.y + 5)), HTVSCROLL);
+    // The top arrow steps a line up, the track above the thumb a page.
+    DefWindowProc(w, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELONG(barX, o.y + 3));
+    DefWindowProc(w, WM_NCLBUTTONDOWN, HTVSCROLL, MAKELONG(barX, o.y + cr.bottom / 2));
+    EXPECT_EQ(Notes(), (Strings{std::to_string(SB_LINEUP), std::to_string(SB_ENDSCROLL),
+                                std::to_string(SB_PAGEUP), std::to_string(SB_ENDSCROLL)}));
+    DestroyWindow(w);
   });
   run();
 }

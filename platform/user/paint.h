@@ -93,5 +93,11 @@ void MirrorInputToPc(const display::MirrorInput& in);
 // the frame: `bar` is in window coordinates, on a window DC.
 using MenuBarPainter = void (*)(win16::HWND hwnd, win16::HDC windowDc, const win16::RECT& bar);
 void SetMenuBarPainter(MenuBarPainter painter);
+// The scroll-bar manager draws a window's own scroll bars (WS_VSCROLL,
+// WS_HSCROLL) on the frame: `client` is the client area in window
+// coordinates, on a window DC.
+using WindowScrollBarPainter = void (*)(win16::HWND hwnd, win16::HDC windowDc,
+                                        const win16::RECT& client);
+void SetWindowScrollBarPainter(WindowScrollBarPainter painter);
 
 }  // namespace pcv::user

@@ -172,6 +172,13 @@ MenuBarPainter& MenuBarPainterSlot() { return Pc::current().state<MenuBarPainter
 
 void SetMenuBarPainter(MenuBarPainter painter) { MenuBarPainterSlot() = painter; }
 
+struct ScrollBarPainterState {
+  WindowScrollBarPainter painter = nullptr;
+};
+void SetWindowScrollBarPainter(WindowScrollBarPainter painter) {
+  Pc::current().state<ScrollBarPainterState>().painter = painter;
+}
+
 bool FrameActive(HWND hwnd) {
   auto& wnds = Paint().wnds;
   auto it = wnds.find(hwnd);
@@ -254,6 +261,16 @@ void DrawFrame(HWND h) {
     Fill(dc, f, below + cy - 1, W - f, below + cy, COLOR_WINDOWFRAME);
     if (MenuBarPainter p = MenuBarPainterSlot()) {
       p(h, dc, RECT{static_cast<INT>(f), static_cast<INT>(below), static_cast<INT>(W - f), static_cast<INT>(below + cy - 1)});
+    }
+  }
+  if (st & (WS_VSCROLL | WS_HSCROLL)) {
+    if (WindowScrollBarPainter p = Pc::current().state<ScrollBarPainterState>().painter) {
+      // The client rectangle is kept in the parent's coordinates, as the window's.
+      const RECT c{static_cast<INT>(w->client.left - w->rect.left),
+                   static_cast<INT>(w->client.top - w->rect.top),
+                   static_cast<INT>(w->client.right - w->rect.left),
+                   static_cast<INT>(w->client.bottom - w->rect.top)};
+      p(h, dc, c);
     }
   }
   ReleaseDC(h, dc);
