@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/kernel/clock.h"
+#include "platform/kernel/state_id.h"
 #include "platform/kernel/types.h"
 
 namespace pcv {
@@ -42,14 +43,17 @@ class Task {
   // Per-task state of subsystems (message queue, errno of a library...).
   template <class T>
   T& state_of() {
-    auto& slot = states_[std::type_index(typeid(T))];
-    if (!slot) slot = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
-    return *static_cast<T*>(slot.get());
+    const size_t id = StateTypeId<T>();
+    if (id < states_.size() && states_[id]) return *static_cast<T*>(states_[id].get());
+    std::shared_ptr<void> made(new T(), [](void* p) { delete static_cast<T*>(p); });
+    if (id >= states_.size()) states_.resize(id + 1);
+    states_[id] = std::move(made);
+    return *static_cast<T*>(states_[id].get());
   }
   template <class T>
   T* find_state() {
-    auto it = states_.find(std::type_index(typeid(T)));
-    return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
+    const size_t id = StateTypeId<T>();
+    return id < states_.size() ? static_cast<T*>(states_[id].get()) : nullptr;
   }
 
  private:
@@ -59,7 +63,7 @@ class Task {
   bool started_ = false;
   bool wakePending_ = false;
   int lockDepth_ = 0;
-  std::map<std::type_index, std::shared_ptr<void>> states_;
+  std::vector<std::shared_ptr<void>> states_;  // by StateTypeId
   void* asanFakeStack_ = nullptr;
   const void* stackBottom_ = nullptr;
   size_t stackSize_ = 0;

@@ -17,6 +17,7 @@
 #include "platform/kernel/descriptors.h"
 #include "platform/kernel/linear_memory.h"
 #include "platform/kernel/scheduler.h"
+#include "platform/kernel/state_id.h"
 
 namespace pcv {
 
@@ -68,17 +69,19 @@ class Pc {
   // and destroyed with the PC in the reverse order of making.
   template <class T>
   T& state() {
-    auto it = states_.find(std::type_index(typeid(T)));
-    if (it != states_.end()) return *static_cast<T*>(it->second);
+    const size_t id = StateTypeId<T>();
+    if (id < states_.size() && states_[id]) return *static_cast<T*>(states_[id]);
     T* obj = new T();
-    states_[std::type_index(typeid(T))] = obj;
+    // The constructor may have made other states: size the table after it.
+    if (id >= states_.size()) states_.resize(id + 1, nullptr);
+    states_[id] = obj;
     destroyers_.push_back([obj] { delete obj; });
     return *obj;
   }
   template <class T>
   T* findState() {
-    auto it = states_.find(std::type_index(typeid(T)));
-    return it == states_.end() ? nullptr : static_cast<T*>(it->second);
+    const size_t id = StateTypeId<T>();
+    return id < states_.size() ? static_cast<T*>(states_[id]) : nullptr;
   }
 
   // What the PC reports: lines for the console of `pcvosta` and for tests.
@@ -99,7 +102,7 @@ class Pc {
   DescriptorTable ldt_;
   Clock clock_;
   Scheduler scheduler_;
-  std::map<std::type_index, void*> states_;
+  std::vector<void*> states_;  // by StateTypeId
   std::vector<std::function<void()>> destroyers_;
   std::function<void(const std::string&)> sink_;
   std::vector<std::string> reports_;
