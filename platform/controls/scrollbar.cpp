@@ -84,17 +84,20 @@ struct Geometry {
   int len, thick, track, thumb;  // thumb: its start along the bar
 };
 
+// The parts of a bar occupying `r`, with the thumb standing for `pos`.
+Geometry GeometryOf(const RECT& r, bool vertical, const Bar& b, int pos) {
+  Geometry g{};
+  g.len = vertical ? r.bottom - r.top : r.right - r.left;
+  g.thick = vertical ? r.right - r.left : r.bottom - r.top;
+  g.track = std::max(1, g.len - 3 * g.thick);
+  g.thumb = g.thick + (b.max > b.min ? g.track * (pos - b.min) / (b.max - b.min) : 0);
+  return g;
+}
+
 Geometry Measure(HWND h, int pos) {
   RECT r{};
   GetClientRect(h, &r);
-  const bool v = Vertical(h);
-  Geometry g{};
-  g.len = v ? r.bottom : r.right;
-  g.thick = v ? r.right : r.bottom;
-  g.track = std::max(1, g.len - 3 * g.thick);
-  const Bar& b = Of(h, SB_CTL);
-  g.thumb = g.thick + (b.max > b.min ? g.track * (pos - b.min) / (b.max - b.min) : 0);
-  return g;
+  return GeometryOf(r, Vertical(h), Of(h, SB_CTL), pos);
 }
 
 int ShownPos(HWND h) {
@@ -246,8 +249,8 @@ RECT WindowBarRect(HWND h, int bar, const RECT& client) {
 void DrawBar(HDC dc, const RECT& r, bool vertical, const Bar& b) {
   FillRect(dc, &r, SysBrush(COLOR_SCROLLBAR));
   FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  const int len = vertical ? r.bottom - r.top : r.right - r.left;
-  const int thick = vertical ? r.right - r.left : r.bottom - r.top;
+  const Geometry g = GeometryOf(r, vertical, b, b.pos);
+  const int len = g.len, thick = g.thick;
   auto box = [&](int at) {
     RECT q = vertical ? RECT{r.left, static_cast<INT>(r.top + at), r.right, static_cast<INT>(r.top + at + thick)}
                       : RECT{static_cast<INT>(r.left + at), r.top, static_cast<INT>(r.left + at + thick), r.bottom};
@@ -257,8 +260,7 @@ void DrawBar(HDC dc, const RECT& r, bool vertical, const Bar& b) {
   if (len < 2 * thick) return;
   box(0);
   box(len - thick);
-  const int track = len - 3 * thick;
-  if (track > 0 && b.max > b.min) box(thick + track * (b.pos - b.min) / (b.max - b.min));
+  if (len > 3 * thick && b.max > b.min) box(g.thumb);
 }
 
 void PaintWindowBars(HWND h, HDC dc, const RECT& client) {
@@ -283,16 +285,13 @@ bool WindowBarClick(HWND h, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* res
   const RECT bar = WindowBarRect(h, vertical ? SB_VERT : SB_HORZ, client);
   const int x = static_cast<INT>(LOWORD(lParam)) - wr.left, y = static_cast<INT>(HIWORD(lParam)) - wr.top;
   const int along = vertical ? y - bar.top : x - bar.left;
-  const int len = vertical ? bar.bottom - bar.top : bar.right - bar.left;
-  const int thick = vertical ? bar.right - bar.left : bar.bottom - bar.top;
   const Bar& b = Of(h, vertical ? SB_VERT : SB_HORZ);
-  const int track = len - 3 * thick;
-  const int thumb = thick + (track > 0 && b.max > b.min ? track * (b.pos - b.min) / (b.max - b.min) : 0);
+  const Geometry g = GeometryOf(bar, vertical, b, b.pos);
   WORD code;
-  if (along < thick) code = SB_LINEUP;
-  else if (along >= len - thick) code = SB_LINEDOWN;
-  else if (along < thumb) code = SB_PAGEUP;
-  else if (along >= thumb + thick) code = SB_PAGEDOWN;
+  if (along < g.thick) code = SB_LINEUP;
+  else if (along >= g.len - g.thick) code = SB_LINEDOWN;
+  else if (along < g.thumb) code = SB_PAGEUP;
+  else if (along >= g.thumb + g.thick) code = SB_PAGEDOWN;
   else code = SB_THUMBPOSITION;
   const UINT scroll = vertical ? WM_VSCROLL : WM_HSCROLL;
   SendMessage(h, scroll, code, MAKELONG(static_cast<WORD>(b.pos), 0));
