@@ -49,11 +49,13 @@ const Resource* VersionOf(LPCSTR file) {
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 size_t Align4(size_t v) { return (v + 3) & ~size_t{3}; }
 
-bool SameKey(const char* a, const std::string& b) {
+// A node's key against a path component; the key is read no further than
+// `room` bytes, and one that has no NUL inside them matches nothing.
+bool SameKey(const char* a, size_t room, const std::string& b) {
   size_t i = 0;
-  for (; a[i] && i < b.size(); ++i)
+  for (; i < room && a[i] && i < b.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return !a[i] && i == b.size();
+  return i < room && !a[i] && i == b.size();
 }
 
 }  // namespace
@@ -87,6 +89,7 @@ BOOL VerQueryValue(const void* block, LPCSTR sub, void** buffer, UINT* len) {
   if (!block || !sub || !buffer || !len) return FALSE;
   const auto* base = static_cast<const uint8_t*>(block);
   size_t node = 0, end = Le16(base);
+  if (end < 4) return FALSE;  // not even the root's two sizes
   // Walk one path component at a time from the root's children.
   std::string path(sub);
   size_t at = 0;
@@ -112,7 +115,7 @@ BOOL VerQueryValue(const void* block, LPCSTR sub, void** buffer, UINT* len) {
     while (child + 4 < end) {
       const size_t cb = Le16(base + child);
       if (cb < 4 || child + cb > end) return FALSE;
-      if (SameKey(reinterpret_cast<const char*>(base + child + 4), want)) {
+      if (SameKey(reinterpret_cast<const char*>(base + child + 4), cb - 4, want)) {
         node = child;
         found = true;
         break;
