@@ -314,6 +314,33 @@ TEST_F(ResourceTest, Version_QueryValues) {
   EXPECT_EQ(GetFileVersionInfoSize("C:\\NOFILE.DLL", &handle), 0u);
 }
 
+// A version resource whose root claims more than the resource holds (or that
+// is too short for its two sizes) is walked only inside the copy made of it.
+TEST_F(ResourceTest, Version_RootClaimingMoreThanTheResource) {
+  HINSTANCE h = Load();
+  auto& list = const_cast<std::vector<Resource>&>(*ResourcesOf(kTestRes));
+  Resource* version = nullptr;
+  for (Resource& r : list)
+    if (r.type.isId && r.type.id == RT_VERSION) version = &r;
+  ASSERT_NE(version, nullptr);
+  const std::vector<uint8_t> kept = version->data;
+  DWORD handle = 0;
+  version->data = {0x3D, 0x01, 0x02};
+  EXPECT_EQ(GetFileVersionInfoSize("C:\\WINDOWS\\RESTEST.DLL", &handle), 0u) << "no version block";
+  // Root of 64 bytes, one child "AB" of 12: only 16 bytes are there.
+  version->data = {64, 0, 0, 0, 'R', 0, 0, 0, 12, 0, 0, 0, 'A', 'B', 0, 0};
+  const DWORD size = GetFileVersionInfoSize("C:\\WINDOWS\\RESTEST.DLL", &handle);
+  ASSERT_EQ(size, 16u);
+  auto block = std::make_unique<uint8_t[]>(size);
+  ASSERT_TRUE(GetFileVersionInfo("C:\\WINDOWS\\RESTEST.DLL", handle, size, block.get()));
+  EXPECT_EQ(block[0], 16) << "the copy's root says how much there is";
+  void* p = nullptr;
+  UINT len = 0;
+  EXPECT_FALSE(VerQueryValue(block.get(), "\\AB\\C", &p, &len));
+  version->data = kept;
+  FreeLibrary(h);
+}
+
 // A key that runs to the end of the block is read no further than the block.
 TEST(VerQueryValue, KeyRunningPastTheBlockMatchesNothing) {
   // Root of 24 bytes ("R"), one child of 16 whose key fills it without a NUL;

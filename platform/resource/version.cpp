@@ -41,8 +41,9 @@ const Resource* VersionOf(LPCSTR file) {
   const ModuleDef* def = ModuleOfFile(bytes);
   const auto* list = def ? ResourcesOf(*def) : nullptr;
   if (!list) return nullptr;
+  // A block too short for the root's two sizes is no version block.
   for (const Resource& r : *list)
-    if (r.type.isId && r.type.id == RT_VERSION) return &r;
+    if (r.type.isId && r.type.id == RT_VERSION) return r.data.size() >= 4 ? &r : nullptr;
   return nullptr;
 }
 
@@ -77,8 +78,9 @@ BOOL GetFileVersionInfo(LPCSTR file, DWORD, DWORD len, void* data) {
   if (!r || !data || len == 0) return FALSE;
   const size_t n = std::min<size_t>(len, r->data.size());
   std::memcpy(data, r->data.data(), n);
-  // A cut-short copy says so in its root size, so a walk stays inside it.
-  if (n < r->data.size() && n >= 2) {
+  // A cut-short copy (or a root claiming more than the block holds) says
+  // so in its root size, so that a walk stays inside the copy.
+  if (n >= 2 && Le16(static_cast<const uint8_t*>(data)) > n) {
     auto* p = static_cast<uint8_t*>(data);
     p[0] = static_cast<uint8_t>(n), p[1] = static_cast<uint8_t>(n >> 8);
   }
