@@ -37,12 +37,16 @@ export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
 # One target: its scratch corpus first (where libFuzzer adds what it finds),
-# the seeds second.  PCs of a target make their folders in its own TMPDIR.
+# the seeds second.  PCs of a target make their folders in a TMPDIR of its
+# own, in memory where it can (a PC's files are rewritten at every input).
+scratch=/dev/shm
+[[ -d $scratch && -w $scratch ]] || scratch="$build/work"
 run_one() {
-  local n=$1 work="$build/work/$1"
-  rm -rf "$work/tmp" "$build/findings/$n"
-  mkdir -p "$work/corpus" "$work/tmp" "$build/findings/$n" "$build/logs"
-  if TMPDIR="$work/tmp" "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
+  local n=$1 work="$build/work/$1" tmp
+  rm -rf "$build/findings/$n"
+  mkdir -p "$work/corpus" "$build/findings/$n" "$build/logs"
+  tmp=$(mktemp -d "$scratch/pcvfuzz-$n-XXXXXX")
+  if TMPDIR="$tmp" "$build/fuzz/fuzz_$n" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 \
       -print_final_stats=1 -artifact_prefix="$build/findings/$n/" \
       "$work/corpus" "$top/fuzz/corpus/$n" >"$build/logs/$n.log" 2>&1; then
     echo "fuzz $n: ok, $(grep -o 'number_of_executed_units: *[0-9]*' "$build/logs/$n.log" | grep -o '[0-9]*$') runs"
@@ -52,10 +56,10 @@ run_one() {
     grep -m1 -A30 -E '^==[0-9]+==ERROR|runtime error|FINDING|ALARM|out-of-memory|deadly signal' "$build/logs/$n.log" | head -40
     echo failed >"$work/result"
   fi
-  rm -rf "$work/tmp"
+  rm -rf "$tmp"
 }
 export -f run_one
-export build top seconds
+export build top seconds scratch
 
 for n in "${names[@]}"; do rm -f "$build/work/$n/result"; done
 printf '%s\n' "${names[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one {}'
