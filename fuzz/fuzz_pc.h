@@ -33,6 +33,12 @@ class FuzzPc {
   void runTask(std::function<void()> body, const std::function<bool()>& until = nullptr);
   // A new PC in a new folder, as the first was made.
   void renew();
+  // Called at each input: every `every`-th one gets a new PC, so that what
+  // piles up across inputs (heap blocks, windows, sessions) stays small and
+  // the inputs fast.
+  void beginInput(int every) {
+    if (++inputs_ % every == 0) renew();
+  }
 
  private:
   void make();
@@ -41,6 +47,7 @@ class FuzzPc {
   std::vector<const ModuleDef*> modules_;
   std::filesystem::path root_;
   std::unique_ptr<Pc> pc_;
+  long inputs_ = 0;
 };
 
 // The fuzzer's bytes as text, and cut into parts at each NUL (at most

@@ -128,6 +128,7 @@ void LoadEverything(HINSTANCE inst) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::FuzzPc* pc = new fuzz::FuzzPc({&kFuzzRes});
   if (size < 1) return 0;
+  pc->beginInput(50);
   pc->runTask([&] {
     HINSTANCE inst = LoadLibrary("C:\\WINDOWS\\FUZZRES.DLL");
     if (inst < 32) fuzz::Finding("the fuzz module does not load");

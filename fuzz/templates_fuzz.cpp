@@ -42,6 +42,7 @@ void Parse(uint8_t how, HGLOBAL block, const uint8_t* tmpl) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static fuzz::FuzzPc* pc = new fuzz::FuzzPc();
   if (size < 2 || size > 0x8000) return 0;
+  pc->beginInput(50);
   const size_t n = size - 1;
   pc->runTask([&] {
     HGLOBAL block = GlobalAlloc(GMEM_FIXED, static_cast<DWORD>(n));
