@@ -6,7 +6,8 @@
 #
 # TARGET is one target's name (rc, resources, ... as fuzz/NAME_fuzz.cpp) or
 # "all" (the default); SECONDS the time each target runs (default 20).
-# Targets run side by side, as many at a time as there are cores.  Any
+# Targets run side by side, as many at a time as there are cores (or as
+# PCV_FUZZ_JOBS says).  Any
 # finding (a crash, a sanitizer report, a leak, an input slower than 30 s or
 # one that takes more than 2 GB) fails the run; its input is kept in
 # build-fuzz/findings/TARGET/ and its log in build-fuzz/logs/TARGET.log.
@@ -62,7 +63,7 @@ export -f run_one
 export build top seconds scratch
 
 for n in "${names[@]}"; do rm -f "$build/work/$n/result"; done
-printf '%s\n' "${names[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one {}'
+printf '%s\n' "${names[@]}" | xargs -P "${PCV_FUZZ_JOBS:-$(nproc)}" -I{} bash -c 'run_one {}'
 passed=0 failed=0
 for n in "${names[@]}"; do
   if [[ $(cat "$build/work/$n/result" 2>/dev/null) == ok ]]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
