@@ -62,16 +62,17 @@ END
 1 VERSIONINFO
  FILEVERSION 1,2,3,4
 BEGIN
+    BLOCK "VarFileInfo"
+    BEGIN
+        VALUE "Translation", 0x409, 1252
+    END
     BLOCK "StringFileInfo"
     BEGIN
         BLOCK "040904E4"
         BEGIN
             VALUE "FileDescription", "Fuzz"
+            VALUE "ProductName", "Fuzz"
         END
-    END
-    BLOCK "VarFileInfo"
-    BEGIN
-        VALUE "Translation", 0x409, 1252
     END
 END
 )rc",
