@@ -248,6 +248,28 @@ TEST_F(MdiTest, Children_CreatedListedTiledAndSteppedByKeys) {
   run();
 }
 
+TEST_F(MdiTest, Click_ActivatesTheChildUnderIt) {
+  spawn("tracer", [&] {
+    makeFrame();
+    HWND a = newChild("Left", 0, 0, 150);
+    HWND b = newChild("Right", 0, 160, 150);
+    ASSERT_EQ(active(), b);
+    pump();
+    // A click in the left child's client area, on the screen.
+    POINT p{20, 40};
+    ClientToScreen(a, &p);
+    pcv::user::InjectMouse(p.x, p.y, MK_LBUTTON);
+    pcv::user::InjectMouse(p.x, p.y, 0);
+    pump();
+    EXPECT_EQ(active(), a);
+    EXPECT_EQ(GetFocus(), a);
+    EXPECT_EQ(GetWindow(g_client, GW_CHILD), a);
+    EXPECT_TRUE(pcv::user::FrameActive(a));
+    EXPECT_FALSE(pcv::user::FrameActive(b));
+  });
+  run();
+}
+
 TEST_F(MdiTest, CascadeMaximizeIconsAndSetMenu) {
   spawn("tracer", [&] {
     App app = makeFrame();

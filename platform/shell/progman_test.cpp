@@ -265,6 +265,25 @@ TEST_F(ProgmanTest, Execute_WithoutInitiateAndSentInitiateToTheWindow) {
   EXPECT_TRUE(std::filesystem::exists(hostPath("C:\\WINDOWS\\PCVOSTA.GRP")));
 }
 
+// The installer's way in: nobody answers, so it starts Program Manager and
+// initiates again at once; WinExec returns once the new program waits for
+// messages, its window made.
+TEST_F(ProgmanTest, Initiate_AfterWinExecOfProgmanIsAnswered) {
+  spawn("installer", [&] {
+    StartClient();
+    EXPECT_EQ(Initiate(), 0);
+    ASSERT_GT(WinExec("PROGMAN", SW_SHOWNORMAL), 32u);
+    ASSERT_NE(Initiate(), 0);
+    EXPECT_TRUE(Execute("[creategroup(PC-Vosta)]"));
+    // A second start only brings the first one forward.
+    ASSERT_GT(WinExec("PROGMAN", SW_SHOWNORMAL), 32u);
+    EXPECT_EQ(FindWindow("PROGMAN", nullptr), g_dde.server);
+    Terminate();
+    CloseProgman();
+  });
+  run();
+}
+
 TEST_F(ProgmanTest, Notepad_OpensTheFileOfItsCommandLineAndEndsWhenAsked) {
   writeFile("C:\\VOSTA\\XDEFAULT.TXT", "*font: fixed\r\n");
   bool ended = false;
