@@ -7,15 +7,20 @@
 // need not be initiated first: some clients post commands to the window they
 // found with FindWindow.  The group windows themselves are not shown.
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/scheduler.h"
+#include "platform/mdi/mdi.h"
+#include "platform/menu/menu.h"
 #include "platform/pc/pc.h"
 #include "platform/shell/dde_command.h"
 #include "platform/shell/group_store.h"
+#include "platform/shell/group_windows.h"
 #include "platform/shell/program.h"
+#include "platform/user/internal.h"
 #include "platform/user/user.h"
 
 namespace pcv::shell {
@@ -28,8 +33,11 @@ constexpr UINT CF_TEXT = 1;
 constexpr WORD kDdeResponse = 0x1000, kDdeRelease = 0x2000;
 constexpr WORD kDdeAckPositive = 0x8000;
 
+constexpr UINT kCascade = 1, kTile = 2, kArrange = 3, kFirstGroup = 1000;
+
 struct ProgmanState {
   GroupStore store;
+  HWND client = 0;  // the MDI client holding the group windows
 };
 
 ProgmanState& State() {
@@ -42,12 +50,15 @@ std::string AtomText(ATOM a) {
   return buf;
 }
 
+bool SameName(std::string a, std::string b) {
+  for (auto* s : {&a, &b})
+    for (auto& c : *s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return a == b;
+}
+
 bool IsProgman(ATOM a) {
   // A zero atom asks for any application or topic.
-  if (!a) return true;
-  std::string s = AtomText(a);
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s == "PROGMAN";
+  return !a || SameName(AtomText(a), "PROGMAN");
 }
 
 // The text of a command block, read no further than the block goes.
@@ -62,9 +73,16 @@ std::string BlockText(HGLOBAL h) {
 bool RunCommands(const std::string& text) {
   auto cmds = ParseDdeCommands(text);
   if (!cmds) return false;
+  ProgmanState& st = State();
   // Program Manager stops at the first command that fails.
-  for (auto& c : *cmds)
-    if (!State().store.Execute(c)) return false;
+  for (auto& c : *cmds) {
+    const bool ok = st.store.Execute(c);
+    SyncGroupWindows(st.client, st.store);
+    if (!ok) return false;
+    if (SameName(c.name, "ShowGroup") && !c.args.empty())
+      ShowGroupWindow(st.client, c.args[0],
+                      c.args.size() > 1 ? std::atoi(c.args[1].c_str()) : SW_SHOWNORMAL);
+  }
   return true;
 }
 
@@ -123,11 +141,29 @@ LRESULT ProgmanProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_DDE_TERMINATE:
       PostMessage(client, WM_DDE_TERMINATE, h, 0);
       return 0;
+    case WM_CREATE: {
+      HMENU windowMenu = GetSubMenu(GetMenu(h), 0);
+      user::PcRecord rec(sizeof(CLIENTCREATESTRUCT));
+      *rec.as<CLIENTCREATESTRUCT>() = CLIENTCREATESTRUCT{windowMenu, kFirstGroup};
+      RECT rc;
+      GetClientRect(h, &rc);
+      State().client = CreateWindow("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE,
+                                    0, 0, rc.right, rc.bottom, h, static_cast<HMENU>(1), 0,
+                                    reinterpret_cast<void*>(static_cast<uintptr_t>(rec.far())));
+      return State().client ? 0 : -1;
+    }
+    case WM_COMMAND: {
+      const HWND client = State().client;
+      if (w == kCascade) return SendMessage(client, WM_MDICASCADE, 0, 0), 0;
+      if (w == kTile) return SendMessage(client, WM_MDITILE, MDITILE_VERTICAL, 0), 0;
+      if (w == kArrange) return SendMessage(client, WM_MDIICONARRANGE, 0, 0), 0;
+      return DefFrameProc(h, client, m, w, l);
+    }
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProc(h, m, w, l);
+      return DefFrameProc(h, State().client, m, w, l);
   }
 }
 
@@ -147,9 +183,17 @@ int ProgmanMain(HINSTANCE inst, HINSTANCE prev, LPSTR, int show) {
   wc.hbrBackground = static_cast<HBRUSH>(13);  // COLOR_APPWORKSPACE + 1
   wc.lpszClassName = "PROGMAN";
   if (!RegisterClass(&wc)) return 1;
-  HWND main = CreateWindow("PROGMAN", "Program Manager", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, 0, 0,
-                           inst, nullptr);
+  RegisterGroupClass(inst);
+  HMENU bar = CreateMenu();
+  HMENU window = CreatePopupMenu();
+  AppendMenu(window, MF_STRING, kCascade, "&Cascade");
+  AppendMenu(window, MF_STRING, kTile, "&Tile");
+  AppendMenu(window, MF_STRING, kArrange, "&Arrange Icons");
+  AppendMenu(bar, MF_POPUP, window, "&Window");
+  HWND main = CreateWindow("PROGMAN", "Program Manager", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0,
+                           0, 400, 300, 0, bar, inst, nullptr);
   if (!main) return 1;
+  SyncGroupWindows(State().client, State().store);
   ShowWindow(main, show);
   return RunMessageLoop();
 }

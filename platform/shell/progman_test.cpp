@@ -10,8 +10,10 @@
 #include "platform/kernel/file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/profile.h"
+#include "platform/mdi/mdi.h"
 #include "platform/shell/group_file.h"
 #include "platform/user/user.h"
+#include "testsupport/golden.h"
 #include "testsupport/pc_fixture.h"
 
 namespace {
@@ -279,6 +281,52 @@ TEST_F(ProgmanTest, Initiate_AfterWinExecOfProgmanIsAnswered) {
     ASSERT_GT(WinExec("PROGMAN", SW_SHOWNORMAL), 32u);
     EXPECT_EQ(FindWindow("PROGMAN", nullptr), g_dde.server);
     Terminate();
+    CloseProgman();
+  });
+  run();
+}
+
+// The group windows: an MDI child per group, listing its items; a double
+// click runs an item.
+TEST_F(ProgmanTest, GroupWindows_ShowTheGroupsAndRunTheirItems) {
+  writeFile("C:\\VOSTA\\README.TXT", "hello\r\n");
+  startProgman();
+  spawn("client", [&] {
+    StartClient();
+    ASSERT_NE(Initiate(), 0);
+    EXPECT_TRUE(
+        Execute("[CreateGroup(Main)][AddItem(NOTEPAD.EXE C:\\VOSTA\\README.TXT,Read "
+                "Me)][AddItem(PROGMAN.EXE)]"));
+    EXPECT_TRUE(Execute("[CreateGroup(PC-Vosta)][AddItem(C:\\VOSTA\\VSUI.EXE,PC-Vosta UI)]"));
+    EXPECT_TRUE(Execute("[ShowGroup(Main,1)]"));
+    HWND pm = g_dde.server;
+    HWND client = GetDlgItem(pm, 1);
+    HWND main = 0, vosta = 0;
+    for (HWND h = GetWindow(client, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+      char t[32] = "";
+      GetWindowText(h, t, sizeof t);
+      if (std::string(t) == "Main") main = h;
+      if (std::string(t) == "PC-Vosta") vosta = h;
+    }
+    ASSERT_TRUE(main && vosta);
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(client, WM_MDIGETACTIVE, 0, 0))), main);
+    HWND list = GetWindow(main, GW_CHILD);
+    EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+    EXPECT_TRUE(Execute("[ShowGroup(PC-Vosta,2)]"));
+    EXPECT_TRUE(IsIconic(vosta));
+    SendMessage(pm, WM_COMMAND, 2, 0);    // Window, Tile: the icons keep their row
+    for (int i = 0; i < 8; ++i) Yield();  // Program Manager paints
+    pcv::testing::ExpectGolden(__FILE__, "progman_groups", 400, 300);
+    // A double click on "Read Me" starts Notepad on the file.
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    SendMessage(main, WM_COMMAND, 1, MAKELONG(list, LBN_DBLCLK));
+    for (int i = 0; i < 4 && !FindWindow("Notepad", nullptr); ++i) Yield();
+    HWND np = FindWindow("Notepad", nullptr);
+    EXPECT_NE(np, 0);
+    EXPECT_TRUE(Execute("[DeleteGroup(PC-Vosta)]"));
+    EXPECT_FALSE(IsWindow(vosta));
+    Terminate();
+    PostMessage(np, WM_CLOSE, 0, 0);
     CloseProgman();
   });
   run();
