@@ -122,7 +122,10 @@ LRESULT ProgmanProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_DDE_EXECUTE: {
       const HGLOBAL cmds = HIWORD(lp);
       const bool ok = RunCommands(BlockText(cmds));
-      PostMessage(client, WM_DDE_ACK, h, MAKELONG(ok ? kDdeAckPositive : 0, cmds));
+      // The acknowledgement hands the block back to the client to free; if
+      // it cannot go (the client's window is gone), nobody else would.
+      if (!PostMessage(client, WM_DDE_ACK, h, MAKELONG(ok ? kDdeAckPositive : 0, cmds)))
+        GlobalFree(cmds);
       return 0;
     }
     case WM_DDE_REQUEST: {
