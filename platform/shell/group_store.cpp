@@ -16,6 +16,7 @@ using namespace win16;
 namespace {
 
 constexpr char kIni[] = "PROGMAN.INI";
+constexpr size_t kMaxGroupFile = 0xFFF0;
 
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -36,7 +37,7 @@ std::string WindowsDir() {
 
 // A group file is one segment at most.
 std::optional<std::vector<uint8_t>> ReadWhole(const std::string& path) {
-  auto text = ReadDosFile(path, 0x10000);
+  auto text = ReadDosFile(path, kMaxGroupFile + 0x10);
   if (!text) return std::nullopt;
   return std::vector<uint8_t>(text->begin(), text->end());
 }
@@ -218,6 +219,11 @@ bool GroupStore::AddItem(const std::vector<std::string>& a) {
   size_t at = replaceSlot_ ? std::min(*replaceSlot_, g->items.size()) : g->items.size();
   replaceSlot_.reset();
   g->items.insert(g->items.begin() + static_cast<std::ptrdiff_t>(at), std::move(it));
+  // The file's offsets are 16-bit: a group that would not fit refuses the item.
+  if (BuildGroupFile(*g).size() > kMaxGroupFile) {
+    g->items.erase(g->items.begin() + static_cast<std::ptrdiff_t>(at));
+    return false;
+  }
   return Save(*g);
 }
 

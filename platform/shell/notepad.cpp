@@ -108,8 +108,19 @@ int NotepadMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
   NotepadState& s = State();
   s.path = Trimmed(cmdLine);
   std::string text;
-  auto file = s.path.empty() ? std::nullopt : ReadDosFile(s.path, kMaxText);
-  if (file) text = *file;
+  // One byte past the limit tells a file that fits from one that does not.
+  auto file = s.path.empty() ? std::nullopt : ReadDosFile(s.path, kMaxText + 1);
+  if (file && file->size() > kMaxText) {
+    // Opened cut short, a save would lose the rest of the file.
+    MessageBox(0,
+               ("The " + FileTitle(s.path) +
+                " file is too large for Notepad.\n\nUse another editor to edit the file.")
+                   .c_str(),
+               "Notepad", MB_OK | MB_ICONEXCLAMATION);
+    s.path.clear();
+  } else if (file) {
+    text = *file;
+  }
   if (!s.path.empty() && !file) {
     const std::string q =
         "Cannot find the " + FileTitle(s.path) + " file.\n\nDo you want to create a new file?";

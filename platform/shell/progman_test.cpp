@@ -176,6 +176,11 @@ TEST_F(ProgmanTest, Dde_GroupsMadeChangedAndListedFromASecondTask) {
     EXPECT_EQ(Request("Nothing"), "");
     EXPECT_EQ(g_dde.lastAck, 0);
     EXPECT_TRUE(Execute("[CreateGroup(Other)][DeleteGroup(Other)]"));
+    // A group file's offsets are 16-bit: an item that would not fit is refused.
+    EXPECT_TRUE(Execute("[CreateGroup(Big)][AddItem(" + std::string(20000, 'A') + ".EXE)]"));
+    EXPECT_FALSE(Execute("[AddItem(" + std::string(40000, 'B') + ".EXE)]"));
+    EXPECT_NE(Request("Big").find(",1\r\n"), std::string::npos);
+    EXPECT_TRUE(Execute("[DeleteGroup(Big)]"));
     EXPECT_EQ(Request("Groups"), "PC-Vosta\r\n");
     Terminate();
     // The file on disk is the group, as a reader of .GRP files finds it.
@@ -330,6 +335,27 @@ TEST_F(ProgmanTest, GroupWindows_ShowTheGroupsAndRunTheirItems) {
     CloseProgman();
   });
   run();
+}
+
+// A file past Notepad's limit is not opened cut short, where a save would
+// lose its end.
+TEST_F(ProgmanTest, Notepad_RefusesAFileTooLargeForIt) {
+  writeFile("C:\\VOSTA\\BIG.TXT", std::string(50001, 'x'));
+  spawn("ui", [&] {
+    ASSERT_GT(WinExec("NOTEPAD.EXE C:\\VOSTA\\BIG.TXT", SW_SHOWNORMAL), 32u);
+    HWND np = FindWindow("Notepad", nullptr);
+    ASSERT_NE(np, 0);
+    char title[64] = "";
+    GetWindowText(np, title, sizeof title);
+    EXPECT_STREQ(title, "Notepad - (Untitled)");
+    EXPECT_EQ(GetWindowTextLength(GetWindow(np, GW_CHILD)), 0);
+    PostMessage(np, WM_CLOSE, 0, 0);
+  });
+  run();
+  ASSERT_FALSE(pcv::user::MessageBoxLog().empty());
+  EXPECT_EQ(pcv::user::MessageBoxLog()[0].text.find("The BIG.TXT file is too large for Notepad."),
+            0u);
+  EXPECT_EQ(readFile("C:\\VOSTA\\BIG.TXT").size(), 50001u);
 }
 
 TEST_F(ProgmanTest, Notepad_OpensTheFileOfItsCommandLineAndEndsWhenAsked) {
