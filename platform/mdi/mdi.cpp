@@ -142,7 +142,10 @@ void Restore(HWND client, Client& c, HWND h) {
   SetStyle(h, 0, WS_MINIMIZE | WS_MAXIMIZE);
   auto it = Normal().find(h);
   if (it != Normal().end()) Place(h, it->second);
-  SendMessage(h, WM_SIZE, SIZE_RESTORED, 0);
+  // Told even when the place did not change (a move sends its own WM_SIZE).
+  RECT rc;
+  GetClientRect(h, &rc);
+  SendMessage(h, WM_SIZE, SIZE_RESTORED, MAKELONG(rc.right, rc.bottom));
   if (wasMax && h == c.active) {
     c.maximized = false;
     ShowFrameTitle(c, client);

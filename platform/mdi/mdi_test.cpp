@@ -32,6 +32,7 @@ using namespace win16;
 constexpr UINT kFirstChild = 10000;
 HWND g_client = 0;
 std::vector<std::string> g_trace;
+std::vector<DWORD> g_sizes;  // WM_SIZE lParams a child heard
 
 LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   if (m == WM_COMMAND && w == 100) g_trace.push_back("frame: own command");
@@ -39,6 +40,7 @@ LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 LRESULT DocProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_SIZE && w == SIZE_RESTORED) g_sizes.push_back(static_cast<DWORD>(l));
   if (m == WM_MDIACTIVATE) {
     char t[32] = "";
     GetWindowText(h, t, sizeof t);
@@ -302,8 +304,12 @@ TEST_F(MdiTest, CascadeMaximizeIconsAndSetMenu) {
     EXPECT_FALSE(IsZoomed(b));
     GetWindowText(app.frame, title, sizeof title);
     EXPECT_STREQ(title, "Tracer - [One]");
+    g_sizes.clear();
     SendMessage(g_client, WM_MDIRESTORE, a, 0);
     EXPECT_FALSE(IsZoomed(a));
+    // Every WM_SIZE of the restore tells the restored size, never 0 by 0.
+    ASSERT_FALSE(g_sizes.empty());
+    for (DWORD sz : g_sizes) EXPECT_NE(sz, 0u);
     GetWindowText(app.frame, title, sizeof title);
     EXPECT_STREQ(title, "Tracer");
 
