@@ -198,7 +198,7 @@ int ProgmanMain(HINSTANCE inst, HINSTANCE prev, LPSTR, int show) {
   if (!main) return 1;
   SyncGroupWindows(State().client, State().store);
   ShowWindow(main, show);
-  return RunMessageLoop();
+  return RunMessageLoop(State().client);
 }
 
 const ModuleDef kProgman{.name = "PROGMAN",

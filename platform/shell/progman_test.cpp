@@ -317,6 +317,14 @@ TEST_F(ProgmanTest, GroupWindows_ShowTheGroupsAndRunTheirItems) {
     EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(client, WM_MDIGETACTIVE, 0, 0))), main);
     HWND list = GetWindow(main, GW_CHILD);
     EXPECT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 2);
+    // Ctrl+F6 at Program Manager steps to the next group.
+    pcv::user::InjectKey(VK_CONTROL, 0x1D, true);
+    pcv::user::InjectKey(VK_F6, 0x40, true);
+    pcv::user::InjectKey(VK_F6, 0x40, false);
+    pcv::user::InjectKey(VK_CONTROL, 0x1D, false);
+    for (int i = 0; i < 4; ++i) Yield();
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(client, WM_MDIGETACTIVE, 0, 0))), vosta);
+    EXPECT_TRUE(Execute("[ShowGroup(Main,1)]"));
     EXPECT_TRUE(Execute("[ShowGroup(PC-Vosta,2)]"));
     EXPECT_TRUE(IsIconic(vosta));
     SendMessage(pm, WM_COMMAND, 2, 0);    // Window, Tile: the icons keep their row

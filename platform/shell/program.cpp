@@ -29,9 +29,10 @@ bool WriteDosFile(const std::string& path, const std::string& data) {
   return _lclose(f) != HFILE_ERROR && ok;
 }
 
-int RunMessageLoop() {
+int RunMessageLoop(HWND mdiClient) {
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) {
+    if (mdiClient && TranslateMDISysAccel(mdiClient, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

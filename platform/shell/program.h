@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/kernel/types.h"
+
 namespace pcv::shell {
 
 // A file's bytes, up to `limit` of them; nullopt when it cannot be opened.
@@ -12,6 +14,7 @@ std::optional<std::string> ReadDosFile(const std::string& path, size_t limit);
 // Creates (or empties) the file and writes `data`; false on any failure.
 bool WriteDosFile(const std::string& path, const std::string& data);
 // GetMessage, TranslateMessage and DispatchMessage until WM_QUIT; its code.
-int RunMessageLoop();
+// With an MDI client, TranslateMDISysAccel comes first (Ctrl+F6, Ctrl+F4).
+int RunMessageLoop(win16::HWND mdiClient = 0);
 
 }  // namespace pcv::shell
