@@ -3,52 +3,31 @@
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/internal.h"
 #include "platform/user/user.h"
 
 namespace pcv::ui {
 
-namespace {
-
-// A zeroed block of the PC's memory, freed at the end of the scope.
-class FarBlock {
- public:
-  explicit FarBlock(DWORD size) : handle_(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size ? size : 1)) {
-    host_ = handle_ ? static_cast<char*>(GlobalLock(handle_)) : nullptr;
-  }
-  ~FarBlock() {
-    if (!handle_) return;
-    GlobalUnlock(handle_);
-    GlobalFree(handle_);
-  }
-  FarBlock(const FarBlock&) = delete;
-  FarBlock& operator=(const FarBlock&) = delete;
-  char* host() const { return host_; }
-  LPARAM far() const { return host_ ? static_cast<LPARAM>(FarPtrOf(host_)) : 0; }
-
- private:
-  HGLOBAL handle_;
-  char* host_ = nullptr;
-};
-
-}  // namespace
+using user::PcRecord;
 
 LRESULT SendItemText(HWND window, UINT message, WPARAM wParam, const char* text) {
   if (!text) text = "";
   const size_t n = std::strlen(text) + 1;
-  FarBlock b(static_cast<DWORD>(n));
-  if (!b.host()) return -1;
-  std::memcpy(b.host(), text, n);
-  return SendMessage(window, message, wParam, b.far());
+  PcRecord rec(static_cast<uint32_t>(n));
+  if (!rec.host()) return -1;
+  std::memcpy(rec.host(), text, n);
+  return SendMessage(window, message, wParam, static_cast<LPARAM>(rec.far()));
 }
 
 std::string ReceiveItemText(HWND window, UINT message, WPARAM wParam, int size) {
   if (size <= 0) return {};
-  FarBlock b(static_cast<DWORD>(size) + 1);
-  if (!b.host()) return {};
-  const LRESULT r = SendMessage(window, message, wParam, b.far());
-  if (r < 0) return {};
-  b.host()[size] = 0;
-  return b.host();
+  PcRecord rec(static_cast<uint32_t>(size) + 1);
+  if (!rec.host()) return {};
+  std::memset(rec.host(), 0, static_cast<size_t>(size) + 1);
+  if (SendMessage(window, message, wParam, static_cast<LPARAM>(rec.far())) < 0) return {};
+  char* text = rec.as<char>();
+  text[size] = 0;
+  return text;
 }
 
 }  // namespace pcv::ui

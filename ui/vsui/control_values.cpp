@@ -189,7 +189,7 @@ int16_t StoreEditValue(DialogRow*, ControlRow* c, WORD notification) {
       return 0;
     }
     c->value = static_cast<int16_t>(v);
-    ui::SetConfigLong(c->key, static_cast<int32_t>(v));
+    ui::SetConfigInt(c->key, static_cast<int16_t>(v));
   } else {
     ui::SetConfigString(c->key, text.c_str());
   }

@@ -155,6 +155,13 @@ int ShowNotice(const char* text) {
 
 void MessageDialogHandler(DialogRow* row, WORD code) {
   if (code == DH_BEFORELOAD) MessageDialogInit(row);
+  if (code == DH_CLOSED) {
+    // However it closed, the message is no longer pending.
+    EngineState& e = Engine();
+    std::free(e.messageText);
+    e.messageText = nullptr;
+    e.messageCallback = nullptr;
+  }
 }
 
 int16_t MessageDialogButton(DialogRow* dialog, ControlRow* control, WORD notification) {
@@ -166,9 +173,6 @@ int16_t MessageDialogButton(DialogRow* dialog, ControlRow* control, WORD notific
   const DWORD value = e.messageValue;
   const WORD button = control->id;
   CloseDialog(dialog->index);
-  std::free(e.messageText);
-  e.messageText = nullptr;
-  e.messageCallback = nullptr;
   if (result) result(value, button);
   if (after) after(value, button);
   return 0;

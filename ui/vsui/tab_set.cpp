@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
+#include "platform/user/internal.h"
 #include "platform/user/paint.h"
 #include "platform/user/user.h"
 #include "ui/tabs/ktrtabs.h"
@@ -56,12 +57,9 @@ RECT PageArea(HWND owner, HWND area) {
   RECT r{};
   if (IsTabControl(area)) {
     // The tab control writes the rectangle through a far pointer.
-    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(RECT));
-    auto* p = static_cast<RECT*>(GlobalLock(g));
-    SendMessage(area, tabs::KTM_GETPAGERECT, 0, static_cast<LPARAM>(FarPtrOf(p)));
-    r = *p;
-    GlobalUnlock(g);
-    GlobalFree(g);
+    user::PcRecord rec(sizeof(RECT));
+    SendMessage(area, tabs::KTM_GETPAGERECT, 0, static_cast<LPARAM>(rec.far()));
+    r = *rec.as<RECT>();
     MapWindowPoints(area, owner, reinterpret_cast<POINT*>(&r), 2);
   } else {
     GetWindowRect(area, &r);

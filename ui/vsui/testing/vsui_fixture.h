@@ -25,6 +25,8 @@ class VsuiTest : public pcv::xktr::testing::XktrTest {
     installModule(VsuiModule());
   }
 
+
+ public:
   // In a task: the socket library, the configuration session, VSUI's
   // resources, classes and the tab control, and the engine bound to them.
   static HINSTANCE StartEngine() {
@@ -85,7 +87,7 @@ class VsuiTest : public pcv::xktr::testing::XktrTest {
 
   static void Stop() {
     CloseAllDialogs();
-    StopServer();
+    XktrTest::StopServer();
     vostsock::VKCLEANUP();
   }
 };
