@@ -1,9 +1,10 @@
 // Helpers the pages share: acting on their control rows' windows, texts
 // with blanks removed, and list boxes filled from configuration tables.
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 #include "platform/controls/controls.h"
 #include "platform/user/user.h"
@@ -25,7 +26,9 @@ HWND RowWindow(int index, WORD id) {
   return c ? c->window : 0;
 }
 
-bool IsCombo(const ControlRow* c) { return c->cls == CC_COMBOBOX; }
+bool IsCombo(const ControlRow* c) {
+  return c->cls == CC_COMBOBOX;
+}
 
 std::string ItemText(HWND w, bool combo, LRESULT item) {
   const UINT lenMsg = combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN;
@@ -55,11 +58,13 @@ void HideControl(int index, WORD id) {
   if (c->window) ShowWindow(c->window, SW_HIDE);
 }
 
-void HideFlaggedControls(DialogRow* row) {
-  if (!row || !row->window) return;
+void HideFlaggedControls(DialogRow* row, HWND owner) {
+  if (!row) return;
+  if (!owner) owner = row->window;
+  if (!owner) return;
   for (ControlRow* c = row->controls; c && c->id; ++c) {
     if (!(c->flags & CF_HIDEATOPEN)) continue;
-    if (HWND w = GetDlgItem(row->window, c->id)) ShowWindow(w, SW_HIDE);
+    if (HWND w = GetDlgItem(owner, c->id)) ShowWindow(w, SW_HIDE);
     c->flags |= CF_HIDDEN;
   }
 }
@@ -95,7 +100,8 @@ DWORD ListSelectionData(DialogRow* row, WORD id, int16_t* outIndex) {
   const LRESULT sel = SendMessage(c->window, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
   if (sel < 0) return 0;
   if (outIndex) *outIndex = static_cast<int16_t>(sel);
-  return static_cast<DWORD>(SendMessage(c->window, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+  return static_cast<DWORD>(
+      SendMessage(c->window, combo ? CB_GETITEMDATA : LB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
 }
 
 void SelectListText(HWND combo, const char* text) {
@@ -141,7 +147,8 @@ void FillListFromTable(ui::ConfigTable* table, int index, WORD id, RowFormatter 
     }
     const LRESULT at = SendItemText(c->window, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, text);
     if (at < 0) continue;
-    SendMessage(c->window, combo ? CB_SETITEMDATA : LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(data));
+    SendMessage(c->window, combo ? CB_SETITEMDATA : LB_SETITEMDATA, static_cast<WPARAM>(at),
+                static_cast<LPARAM>(data));
     if (!combo) ui::WidenListExtent(c->window, c->flags, &widest, text);
   }
   if (combo) FitDropDownHeight(c);
@@ -154,10 +161,12 @@ void FitDropDownHeight(ControlRow* c) {
   const int count = static_cast<int>(SendMessage(c->window, CB_GETCOUNT, 0, 0));
   const int items = std::min(count + 1, kDropDownItems);
   const int item = static_cast<int>(SendMessage(c->window, CB_GETITEMHEIGHT, 0, 0));
-  const int edit = static_cast<int>(SendMessage(c->window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  const int edit =
+      static_cast<int>(SendMessage(c->window, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
   RECT r;
   GetWindowRect(c->window, &r);
-  SetWindowPos(c->window, 0, 0, 0, r.right - r.left, items * item + edit, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(c->window, 0, 0, 0, r.right - r.left, items * item + edit,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 }  // namespace pcv::vsui

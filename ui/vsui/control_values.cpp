@@ -34,8 +34,9 @@ std::string WindowText(HWND w) {
 std::string SelectedItemText(HWND combo, int limit) {
   const LRESULT sel = SendMessage(combo, CB_GETCURSEL, 0, 0);
   if (sel < 0) return {};
-  std::string s = ReceiveItemText(combo, CB_GETLBTEXT, static_cast<WPARAM>(sel),
-                                  static_cast<int>(SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0)));
+  std::string s = ReceiveItemText(
+      combo, CB_GETLBTEXT, static_cast<WPARAM>(sel),
+      static_cast<int>(SendMessage(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(sel), 0)));
   if (static_cast<int>(s.size()) >= limit) s.resize(static_cast<size_t>(limit - 1));
   return s;
 }
@@ -43,12 +44,17 @@ std::string SelectedItemText(HWND combo, int limit) {
 int16_t DefaultStore(DialogRow* dialog, ControlRow* c, WORD notification) {
   switch (c->kind) {
     case CK_BOOL:
-    case CK_NOTBOOL: return StoreCheckBox(dialog, c, notification);
+    case CK_NOTBOOL:
+      return StoreCheckBox(dialog, c, notification);
     case CK_INT:
-    case CK_STRING: return StoreEditValue(dialog, c, notification);
-    case CK_CHOICE: return StoreChoice(dialog, c, notification);
-    case CK_COMBO: return StoreComboText(dialog, c, notification);
-    default: return IgnoreControl(dialog, c, notification);
+    case CK_STRING:
+      return StoreEditValue(dialog, c, notification);
+    case CK_CHOICE:
+      return StoreChoice(dialog, c, notification);
+    case CK_COMBO:
+      return StoreComboText(dialog, c, notification);
+    default:
+      return IgnoreControl(dialog, c, notification);
   }
 }
 
@@ -66,7 +72,8 @@ bool ChoiceEquals(const char* choice, const char* value) {
     char a = *choice, b = *value;
     if (a == ' ') a = '-';
     if (b == ' ') b = '-';
-    if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b))) return false;
+    if (std::tolower(static_cast<unsigned char>(a)) != std::tolower(static_cast<unsigned char>(b)))
+      return false;
     if (!a) return true;
   }
 }
@@ -109,7 +116,8 @@ void LoadControlValue(DialogRow*, ControlRow* c) {
       c->value = rows;
       c->count = columns;
       // The first `rows` cells: the one cell of each row of a one-column table.
-      for (int16_t r = 0; r < rows && cells; ++r) SendItemText(c->window, LB_ADDSTRING, 0, cells[r] ? cells[r] : "");
+      for (int16_t r = 0; r < rows && cells; ++r)
+        SendItemText(c->window, LB_ADDSTRING, 0, cells[r] ? cells[r] : "");
       ui::FreeConfigTable(cells, rows, columns);
       break;
     }
@@ -128,23 +136,28 @@ void LoadControlValue(DialogRow*, ControlRow* c) {
       std::free(text);
       int16_t rows = 0, columns = 0;
       char** cells = nullptr;
-      if (!ComboTableOf(c) || ui::GetConfigTable(ComboTableOf(c), &rows, &columns, &cells) != 0) return;
+      if (!ComboTableOf(c) || ui::GetConfigTable(ComboTableOf(c), &rows, &columns, &cells) != 0)
+        return;
       c->value = rows;
       c->count = columns;
       if (columns == 1) {
-        for (int16_t r = 0; r < rows; ++r) SendItemText(c->window, CB_ADDSTRING, 0, cells[r] ? cells[r] : "");
+        for (int16_t r = 0; r < rows; ++r)
+          SendItemText(c->window, CB_ADDSTRING, 0, cells[r] ? cells[r] : "");
         c->count = 0;
       }
       ui::FreeConfigTable(cells, rows, columns);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 
 void LoadDialogValues(DialogRow* row) {
   if (row->handler) row->handler(row, DH_BEFORELOAD);
-  auto drawn = [](const ControlRow* c) { return c->window && !(c->flags & (CF_COMMAND | CF_HIDDEN)); };
+  auto drawn = [](const ControlRow* c) {
+    return c->window && !(c->flags & (CF_COMMAND | CF_HIDDEN));
+  };
   for (ControlRow* c = row->controls; c && c->id; ++c) {
     if (drawn(c)) SendMessage(c->window, WM_SETREDRAW, 0, 0);
   }
@@ -215,9 +228,11 @@ int16_t StoreComboText(DialogRow*, ControlRow* c, WORD notification) {
     ++c->count;
     return 0;
   }
-  const bool store = notification == CBN_SELCHANGE || (notification == CBN_KILLFOCUS && c->count != 0);
+  const bool store =
+      notification == CBN_SELCHANGE || (notification == CBN_KILLFOCUS && c->count != 0);
   if (!store) return 0;
-  std::string text = notification == CBN_SELCHANGE ? SelectedItemText(c->window, kComboTextMax) : WindowText(c->window);
+  std::string text = notification == CBN_SELCHANGE ? SelectedItemText(c->window, kComboTextMax)
+                                                   : WindowText(c->window);
   if (static_cast<int>(text.size()) >= kComboTextMax) text.resize(kComboTextMax - 1);
   ui::SetConfigString(c->key, text.c_str());
   c->count = 0;
@@ -225,16 +240,21 @@ int16_t StoreComboText(DialogRow*, ControlRow* c, WORD notification) {
   return 0;
 }
 
-int16_t IgnoreControl(DialogRow*, ControlRow*, WORD) { return 0; }
+int16_t IgnoreControl(DialogRow*, ControlRow*, WORD) {
+  return 0;
+}
 
 void FlushPendingEdits(DialogRow* row) {
-  for (DialogRow* r = row; r && (r->flags & DF_OPEN); r = r->currentPage >= 0 ? DialogAt(r->currentPage) : nullptr) {
+  for (DialogRow* r = row; r && (r->flags & DF_OPEN);
+       r = r->currentPage >= 0 ? DialogAt(r->currentPage) : nullptr) {
     for (ControlRow* c = r->controls; c && c->id; ++c) {
       if (!c->window || (c->flags & CF_COMMAND)) continue;
       const WORD kind = c->flags & CK_MASK;
       if (kind == CK_INT || kind == CK_STRING) {
-        if (c->callback) c->callback(r, c, EN_KILLFOCUS);
-        else StoreEditValue(r, c, EN_KILLFOCUS);
+        if (c->callback)
+          c->callback(r, c, EN_KILLFOCUS);
+        else
+          StoreEditValue(r, c, EN_KILLFOCUS);
       } else if (kind == CK_COMBO && c->callback) {
         c->callback(r, c, CBN_KILLFOCUS);
       }

@@ -17,18 +17,52 @@ using testing::VsuiTest;
 const char* const kStrategies[] = {"Send them all to Windows", "Send them all to X", nullptr};
 
 const ControlRow kKeyboardRows[] = {
-    {4330, CK_BOOL, nullptr, "Alt-Enter help", "pref-keyboard-except-alt-enter", nullptr, 0, {}, 0, 0, 0, 0},
-    {4331, CK_NOTBOOL, nullptr, nullptr, "pref-keyboard-except-alt-shift-tab", nullptr, 0, {}, 0, 0, 0, 0},
+    {4330,
+     CK_BOOL, nullptr,
+     "Alt-Enter help", "pref-keyboard-except-alt-enter",
+     nullptr, 0,
+     {},
+     0, 0,
+     0, 0},
+    {4331,
+     CK_NOTBOOL, nullptr,
+     nullptr, "pref-keyboard-except-alt-shift-tab",
+     nullptr, 0,
+     {},
+     0, 0,
+     0, 0},
     {4332, CK_BOOL, nullptr, nullptr, "pref-keyboard-except-alt-space", nullptr, 0, {}, 0, 0, 0, 0},
-    {4328, CK_CHOICE, nullptr, nullptr, "pref-keyboard-shortcut-strategy", kStrategies, 0, {}, 0, 0, 0, 0},
-    {}};
+    {4328,
+     CK_CHOICE, nullptr,
+     nullptr, "pref-keyboard-shortcut-strategy",
+     kStrategies, 0,
+     {},
+     0, 0,
+     0, 0},
+    {                                }
+};
 const ControlRow kFontRows[] = {
-    {4201, CK_LIST, nullptr, nullptr, "xserver-default-font-path", nullptr, 0, {}, 0, 0, 0, 0}, {}};
+    {4201,                         CK_LIST, nullptr, nullptr, "xserver-default-font-path", nullptr, 0, {}, 0, 0, 0, 0},
+    {}
+};
 const ControlRow kIntRows[] = {
-    {1401, CK_INT, nullptr, nullptr, "xserver-arc-cache-max-size", nullptr, 0, {}, 0, 0, 0, 0}, {}};
-const ControlRow kStringRows[] = {{1401, CK_STRING, nullptr, nullptr, "diag-log-file", nullptr, 0, {}, 0, 0, 0, 0}, {}};
+    {1401,                          CK_INT, nullptr, nullptr, "xserver-arc-cache-max-size", nullptr, 0, {}, 0, 0, 0, 0},
+    {}
+};
+const ControlRow kStringRows[] = {
+    {1401,             CK_STRING, nullptr, nullptr, "diag-log-file", nullptr, 0, {}, 0, 0, 0, 0},
+    {}
+};
 const ControlRow kComboRows[] = {
-    {4901, CK_COMBO, StoreComboText, nullptr, "config-hostname", "exec-zeb-known-hosts", 0, {}, 0, 0, 0, 0}, {}};
+    {4901,
+     CK_COMBO, StoreComboText,
+     nullptr, "config-hostname",
+     "exec-zeb-known-hosts", 0,
+     {},
+     0, 0,
+     0, 0},
+    {}
+};
 
 // Main window, then Configure, X Server and the given page of it.
 void OpenXServerPage(int page) {
@@ -41,9 +75,13 @@ void OpenXServerPage(int page) {
   ASSERT_TRUE(DialogAt(page)->flags & DF_LOADED);
 }
 
-HWND Control(int index, WORD id) { return FindControl(index, id)->window; }
+HWND Control(int index, WORD id) {
+  return FindControl(index, id)->window;
+}
 
-std::string Val(const char* key) { return VsuiTest::Value(key); }
+std::string Val(const char* key) {
+  return VsuiTest::Value(key);
+}
 
 // Leaves the field the way a click elsewhere does.
 void Leave(HWND dialog) {
@@ -62,9 +100,12 @@ TEST_F(VsuiTest, CheckBoxesAndChoices_LoadThenStoreEveryClick) {
     SetDialogControls(19, kKeyboardRows);
     OpenXServerPage(19);
     EXPECT_EQ(SendMessage(Control(19, 4330), BM_GETCHECK, 0, 0), 1);
-    EXPECT_EQ(SendMessage(Control(19, 4331), BM_GETCHECK, 0, 0), 0) << "an inverted box shows the opposite";
-    EXPECT_EQ(SendMessage(Control(19, 4328), CB_GETCOUNT, 0, 0), 2) << "the choices are filled at bind time";
-    EXPECT_EQ(SendMessage(Control(19, 4328), CB_GETCURSEL, 0, 0), 1) << "the server answers in lower case";
+    EXPECT_EQ(SendMessage(Control(19, 4331), BM_GETCHECK, 0, 0), 0)
+        << "an inverted box shows the opposite";
+    EXPECT_EQ(SendMessage(Control(19, 4328), CB_GETCOUNT, 0, 0), 2)
+        << "the choices are filled at bind time";
+    EXPECT_EQ(SendMessage(Control(19, 4328), CB_GETCURSEL, 0, 0), 1)
+        << "the server answers in lower case";
 
     controls::ClickButton(Control(19, 4330));
     Settle();
@@ -75,8 +116,9 @@ TEST_F(VsuiTest, CheckBoxesAndChoices_LoadThenStoreEveryClick) {
     // An indeterminate box is never stored (a three-state box in its place).
     ControlRow* space = FindControl(19, 4332);
     RECT r = space->rect;
-    space->window = CreateWindow("Button", "Alt-&Space", WS_CHILD | WS_VISIBLE | BS_AUTO3STATE, r.left, r.top,
-                                 r.right - r.left, r.bottom - r.top, DialogAt(19)->window, 4339, 0, nullptr);
+    space->window =
+        CreateWindow("Button", "Alt-&Space", WS_CHILD | WS_VISIBLE | BS_AUTO3STATE, r.left, r.top,
+                     r.right - r.left, r.bottom - r.top, DialogAt(19)->window, 4339, 0, nullptr);
     SendMessage(space->window, BM_SETCHECK, 2, 0);
     HandleDialogCommand(DialogAt(19)->window, 4339, space->window, BN_CLICKED);
     Settle();
@@ -119,7 +161,8 @@ TEST_F(VsuiTest, IntegerField_LightFontWhileUnsavedStoredOnLeaving) {
     SetFocus(edit);
     SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
     Type("1 2");
-    EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), LightFont()) << "text not yet stored shows lighter";
+    EXPECT_EQ(SendMessage(edit, WM_GETFONT, 0, 0), LightFont())
+        << "text not yet stored shows lighter";
     EXPECT_NE(LightFont(), dialogFont);
     EXPECT_EQ(Val("xserver-arc-cache-max-size"), "8") << "nothing is stored while typing";
     Leave(row->window);
@@ -144,7 +187,8 @@ TEST_F(VsuiTest, IntegerField_LightFontWhileUnsavedStoredOnLeaving) {
     Leave(row->window);
     EXPECT_EQ(Val("xserver-arc-cache-max-size"), "16");
     ASSERT_TRUE(DialogAt(DG_NOTIFY)->flags & DF_OPEN);
-    EXPECT_EQ(Text(GetDlgItem(DialogAt(DG_NOTIFY)->window, 1022)), "You entered an invalid numeric value.");
+    EXPECT_EQ(Text(GetDlgItem(DialogAt(DG_NOTIFY)->window, 1022)),
+              "You entered an invalid numeric value.");
     Stop();
   });
   run();
@@ -231,11 +275,15 @@ TEST(ChoiceEquals, CaseBlindWithBlankAndDashEqual) {
     const char* value;
     bool equal;
   } cases[] = {
-      {"Use X resource", "Use-X-resource", true}, {"Use X resource", "use x resource", true},
-      {"When Mapped", "when-mapped", true},       {"When Mapped", "When Mapped ", false},
-      {"Disabled", "Disable", false},              {"", "", true},
+      {"Use X resource", "Use-X-resource", true },
+      {"Use X resource", "use x resource", true },
+      {"When Mapped",    "when-mapped",    true },
+      {"When Mapped",    "When Mapped ",   false},
+      {"Disabled",       "Disable",        false},
+      {"",               "",               true },
   };
-  for (const Case& c : cases) EXPECT_EQ(ChoiceEquals(c.choice, c.value), c.equal) << c.choice << " / " << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(ChoiceEquals(c.choice, c.value), c.equal) << c.choice << " / " << c.value;
 }
 
 }  // namespace

@@ -35,8 +35,16 @@ ControlRow* MatchRow(DialogRow* row, WORD id, HWND control) {
 // The terminal colour pairs, text on background.
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0), kBlue = RGB(0, 0, 255),
                    kRed = RGB(255, 0, 0), kGray = RGB(190, 190, 190), kCyan = RGB(28, 232, 211);
-constexpr COLORREF kPairs[8][2] = {{kWhite, kBlack}, {kBlack, kWhite}, {kWhite, kBlue}, {kWhite, kRed},
-                                   {kWhite, kGray},  {kGray, kWhite},  {kCyan, kBlue},  {kBlue, kGray}};
+constexpr COLORREF kPairs[8][2] = {
+    {kWhite, kBlack},
+    {kBlack, kWhite},
+    {kWhite, kBlue },
+    {kWhite, kRed  },
+    {kWhite, kGray },
+    {kGray,  kWhite},
+    {kCyan,  kBlue },
+    {kBlue,  kGray }
+};
 
 // The row whose status line a row's texts go to: a page uses its
 // parent's line, but the text is kept on the row that owns the line.
@@ -52,11 +60,21 @@ void FocusTabControl(DialogRow* row) {
 
 }  // namespace
 
-COLORREF ColorPairText(int index) { return kPairs[index & 7][0]; }
-COLORREF ColorPairBack(int index) { return kPairs[index & 7][1]; }
-void SetColorBrush(int index, HBRUSH brush) { Engine().colorBrushes[static_cast<size_t>(index & 7)] = brush; }
-void SetHelpCommand(HelpCommand command) { Engine().help = command; }
-void SetHoverHook(HoverHook hook) { Engine().hover = hook; }
+COLORREF ColorPairText(int index) {
+  return kPairs[index & 7][0];
+}
+COLORREF ColorPairBack(int index) {
+  return kPairs[index & 7][1];
+}
+void SetColorBrush(int index, HBRUSH brush) {
+  Engine().colorBrushes[static_cast<size_t>(index & 7)] = brush;
+}
+void SetHelpCommand(HelpCommand command) {
+  Engine().help = command;
+}
+void SetHoverHook(HoverHook hook) {
+  Engine().hover = hook;
+}
 
 void HandleDialogCommand(HWND window, WORD id, HWND control, WORD notification) {
   ControlRow* found = nullptr;
@@ -144,12 +162,17 @@ int16_t TabControlNotify(DialogRow* dialog, ControlRow* control, WORD notificati
   switch (notification) {
     case tabs::KTN_SELCHANGE: {
       const LRESULT sel = SendMessage(control->window, tabs::KTM_GETSEL, 0, 0);
-      const LRESULT page = SendMessage(control->window, tabs::KTM_GETDATA, static_cast<WPARAM>(sel), 0);
+      const LRESULT page =
+          SendMessage(control->window, tabs::KTM_GETDATA, static_cast<WPARAM>(sel), 0);
       if (sel >= 0 && page >= 0) SelectPage(DialogAt(static_cast<int>(page)));
       break;
     }
-    case tabs::KTN_UPKEY: FocusTabControl(CurrentPageOf(dialog)); break;
-    case tabs::KTN_DOWNKEY: FocusTabControl(DialogAt(dialog->parent)); break;
+    case tabs::KTN_UPKEY:
+      FocusTabControl(CurrentPageOf(dialog));
+      break;
+    case tabs::KTN_DOWNKEY:
+      FocusTabControl(DialogAt(dialog->parent));
+      break;
     case tabs::KTN_TRACK: {
       const WORD hot = static_cast<WORD>(SendMessage(control->window, tabs::KTM_HITTEST, 0, 0));
       TabRow* rows = TabRowsOf(control);
@@ -158,7 +181,8 @@ int16_t TabControlNotify(DialogRow* dialog, ControlRow* control, WORD notificati
       if (hot != 0xFFFF && hot < n) SetStatusText(dialog, rows[hot].help);
       break;
     }
-    default: break;
+    default:
+      break;
   }
   return 0;
 }

@@ -33,12 +33,18 @@ WORD ClassCode(HWND w) {
   GetClassName(w, cls, sizeof cls);
   if (strcasecmp(cls, "KTR Tabs") == 0) return CC_TABS;
   switch (cls[0] & ~0x20) {
-    case 'B': return CC_BUTTON;
-    case 'C': return CC_COMBOBOX;
-    case 'E': return CC_EDIT;
-    case 'L': return CC_LISTBOX;
-    case 'S': return CC_STATIC;
-    default: return CC_NONE;
+    case 'B':
+      return CC_BUTTON;
+    case 'C':
+      return CC_COMBOBOX;
+    case 'E':
+      return CC_EDIT;
+    case 'L':
+      return CC_LISTBOX;
+    case 'S':
+      return CC_STATIC;
+    default:
+      return CC_NONE;
   }
 }
 
@@ -105,15 +111,31 @@ void BindDialogControls(EngineState& e, DialogRow* row) {
     MapWindowPoints(0, row->window, reinterpret_cast<POINT*>(&r), 2);
     c->rect = r;
     c->cls = ClassCode(c->window);
-    if ((c->flags & CF_LIGHTFONT) && e.lightFont) SendMessage(c->window, WM_SETFONT, e.lightFont, 1);
+    if ((c->flags & CF_LIGHTFONT) && e.lightFont)
+      SendMessage(c->window, WM_SETFONT, e.lightFont, 1);
     if (c->kind == CK_CHOICE && ChoicesOf(c)) {
       SendMessage(c->window, WM_SETREDRAW, 0, 0);
       SendMessage(c->window, CB_RESETCONTENT, 0, 0);
       int16_t n = 0;
-      for (const char* const* t = ChoicesOf(c); *t; ++t, ++n) SendItemText(c->window, CB_ADDSTRING, 0, *t);
+      for (const char* const* t = ChoicesOf(c); *t; ++t, ++n)
+        SendItemText(c->window, CB_ADDSTRING, 0, *t);
       c->count = n;
       FitDropDownHeight(c);
       SendMessage(c->window, WM_SETREDRAW, 1, 0);
+    }
+  }
+}
+
+// The tab of a page selected by the program (not by a click) follows it.
+void SelectPageTab(DialogRow* parent, int page) {
+  ControlRow* t = FindTabControl(parent->index);
+  if (!t || !t->window) return;
+  const LRESULT n = SendMessage(t->window, tabs::KTM_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < n; ++i) {
+    if (SendMessage(t->window, tabs::KTM_GETDATA, static_cast<WPARAM>(i), 0) == page) {
+      if (SendMessage(t->window, tabs::KTM_GETSEL, 0, 0) != i)
+        SendMessage(t->window, tabs::KTM_SETSEL, static_cast<WPARAM>(i), 0);
+      return;
     }
   }
 }
@@ -128,10 +150,18 @@ void InitDialogEngine(HINSTANCE instance, HACCEL accelerators) {
   if (!e.acceleratorAtom) e.acceleratorAtom = GlobalAddAtom(kAcceleratorProp);
 }
 
-HINSTANCE DialogInstance() { return Engine().instance; }
-void SetDialog3dLook(bool on) { Engine().threeD = on; }
-HFONT LightFont() { return Engine().lightFont; }
-HFONT DialogFont() { return Engine().dialogFont; }
+HINSTANCE DialogInstance() {
+  return Engine().instance;
+}
+void SetDialog3dLook(bool on) {
+  Engine().threeD = on;
+}
+HFONT LightFont() {
+  return Engine().lightFont;
+}
+HFONT DialogFont() {
+  return Engine().dialogFont;
+}
 HWND ModalTop() {
   const auto& m = Engine().modal;
   return m.empty() ? 0 : m.back();
@@ -221,6 +251,7 @@ void SelectPage(DialogRow* page) {
   }
   parent->currentPage = page->index;
   OpenDialog(page->index);
+  SelectPageTab(parent, page->index);
 }
 
 int CloseDialog(int index) {
@@ -325,7 +356,8 @@ ControlRow* FindControlAtPoint(DialogRow* row, POINT point) {
   // The deepest current page first, then each parent up to the row.
   DialogRow* chain[kDialogRows];
   int n = 0;
-  for (DialogRow* r = row; r && n < kDialogRows; r = r->currentPage >= 0 ? DialogAt(r->currentPage) : nullptr) {
+  for (DialogRow* r = row; r && n < kDialogRows;
+       r = r->currentPage >= 0 ? DialogAt(r->currentPage) : nullptr) {
     if (!(r->flags & DF_OPEN)) break;
     chain[n++] = r;
   }
@@ -333,7 +365,8 @@ ControlRow* FindControlAtPoint(DialogRow* row, POINT point) {
     for (ControlRow* c = chain[i]->controls; c && c->id; ++c) {
       if (c->flags & (CF_COMMAND | CF_HIDDEN)) continue;
       if (!c->window) continue;
-      if (point.x >= c->rect.left && point.x < c->rect.right && point.y >= c->rect.top && point.y < c->rect.bottom) {
+      if (point.x >= c->rect.left && point.x < c->rect.right && point.y >= c->rect.top &&
+          point.y < c->rect.bottom) {
         return c;
       }
     }

@@ -51,16 +51,16 @@ constexpr WORD DH_BEFORELOAD = 0, DH_LOADED = 1, DH_CLOSING = 2, DH_CLOSED = 4;
 constexpr int16_t kTopLevel = -1, kParentByOpener = -2;
 
 struct DialogRow {
-  int16_t index;           // 0-59; -1 ends the table
-  int16_t parent;          // parent's index, -1 top level, -2 set by the opener
-  const char* resource;    // DIALOG resource name
-  ControlRow* controls;    // list ended by a row with id 0
+  int16_t index;         // 0-59; -1 ends the table
+  int16_t parent;        // parent's index, -1 top level, -2 set by the opener
+  const char* resource;  // DIALOG resource name
+  ControlRow* controls;  // list ended by a row with id 0
   WORD helpContext;
-  WORD tabGroup;           // 0 none, 1 main window pages, 2 Build/Change Connection pages
-  WORD tabSet;             // the tab set this dialog owns, 0 none
+  WORD tabGroup;  // 0 none, 1 main window pages, 2 Build/Change Connection pages
+  WORD tabSet;    // the tab set this dialog owns, 0 none
   BYTE flags;
   DialogHandler handler;
-  int16_t currentPage;     // page shown in this dialog's tab set; initially the default page
+  int16_t currentPage;  // page shown in this dialog's tab set; initially the default page
   HWND window;
   const char* statusText;  // what the status line shows now; null the empty default
   HWND statusLine;
@@ -86,27 +86,35 @@ struct TabRow {
 };
 
 struct ControlRow {
-  WORD id;                  // control id, or command id for CF_COMMAND rows; 0 ends the list
-  WORD flags;               // kind and control flags
-  ControlCallback callback; // null: the kind's default
+  WORD id;                   // control id, or command id for CF_COMMAND rows; 0 ends the list
+  WORD flags;                // kind and control flags
+  ControlCallback callback;  // null: the kind's default
   const char* help;
   const char* key;
   // CK_CHOICE: null-terminated list of choice texts (const char* const*);
   // CK_COMBO: key of the table that fills the list (const char*); CF_TABS:
   // the TabRow list; CF_COLOR: the colour index 0-7.
   const void* extra;
-  HWND window;              // set at bind time; CF_COMMAND rows get a running number
-  RECT rect;                // in the dialog's client coordinates
+  HWND window;  // set at bind time; CF_COMMAND rows get a running number
+  RECT rect;    // in the dialog's client coordinates
   int16_t value;
-  int16_t count;            // choices, a table's columns, or CK_COMBO's unsaved edits
+  int16_t count;  // choices, a table's columns, or CK_COMBO's unsaved edits
   WORD kind;
-  WORD cls;                 // CC_ class code
+  WORD cls;  // CC_ class code
 };
 
-inline const char* const* ChoicesOf(const ControlRow* c) { return static_cast<const char* const*>(c->extra); }
-inline const char* ComboTableOf(const ControlRow* c) { return static_cast<const char*>(c->extra); }
-inline TabRow* TabRowsOf(const ControlRow* c) { return const_cast<TabRow*>(static_cast<const TabRow*>(c->extra)); }
-inline int ColorIndexOf(const ControlRow* c) { return static_cast<int>(reinterpret_cast<uintptr_t>(c->extra) & 0xFFFF); }
+inline const char* const* ChoicesOf(const ControlRow* c) {
+  return static_cast<const char* const*>(c->extra);
+}
+inline const char* ComboTableOf(const ControlRow* c) {
+  return static_cast<const char*>(c->extra);
+}
+inline TabRow* TabRowsOf(const ControlRow* c) {
+  return const_cast<TabRow*>(static_cast<const TabRow*>(c->extra));
+}
+inline int ColorIndexOf(const ControlRow* c) {
+  return static_cast<int>(reinterpret_cast<uintptr_t>(c->extra) & 0xFFFF);
+}
 
 // The instance's table; index -1 past the last row.
 DialogRow* DialogTable();
@@ -197,7 +205,9 @@ int16_t MessageDialogButton(DialogRow* dialog, ControlRow* control, WORD notific
 void EnableControl(int index, WORD id, BOOL on);
 void ShowControl(int index, WORD id);
 void HideControl(int index, WORD id);
-void HideFlaggedControls(DialogRow* row);
+// Hides them in `owner` (a page's owner while the page is being made) or
+// the row's window.
+void HideFlaggedControls(DialogRow* row, HWND owner = 0);
 int GetControlText(int index, WORD id, int size, char* out);
 int GetControlTextNoBlanks(int index, WORD id, int size, char* out);
 DWORD ListSelectionData(DialogRow* row, WORD id, int16_t* outIndex);

@@ -10,8 +10,8 @@
 #include "platform/controls/controls.h"
 #include "platform/dialog/dialog.h"
 #include "platform/gdi/gdi.h"
-#include "platform/user/paint.h"
 #include "platform/resource/resource.h"
+#include "platform/user/paint.h"
 #include "platform/user/user.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/vsui/engine_state.h"
@@ -56,7 +56,9 @@ RECT ClientRectOf(HWND dialog, HWND control) {
   return r;
 }
 
-void MoveTo(HWND w, int x, int y) { SetWindowPos(w, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE); }
+void MoveTo(HWND w, int x, int y) {
+  SetWindowPos(w, 0, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 void LayoutMessageDialog(HWND dialog, const char* text) {
   HWND label = GetDlgItem(dialog, kTextId);
@@ -68,7 +70,8 @@ void LayoutMessageDialog(HWND dialog, const char* text) {
   SetWindowPos(label, 0, 0, 0, want.cx, want.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   RECT wr;
   GetWindowRect(dialog, &wr);
-  SetWindowPos(dialog, 0, 0, 0, wr.right - wr.left + dx, wr.bottom - wr.top + dy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(dialog, 0, 0, 0, wr.right - wr.left + dx, wr.bottom - wr.top + dy,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   // Buttons move down with the text and sit as a pair around the middle.
   RECT client;
   GetClientRect(dialog, &client);
@@ -119,8 +122,12 @@ void MessageDialogInit(DialogRow* row) {
 
 }  // namespace
 
-bool MessagePending() { return Engine().messageText != nullptr; }
-void SetAfterCloseCallback(MessageResult callback) { Engine().afterClose = callback; }
+bool MessagePending() {
+  return Engine().messageText != nullptr;
+}
+void SetAfterCloseCallback(MessageResult callback) {
+  Engine().afterClose = callback;
+}
 
 int ShowMessageDialog(const char* text, MessageResult callback, DWORD value, int index) {
   EngineState& e = Engine();

@@ -1,5 +1,6 @@
 // VSUI: the user interface program.
 #include "platform/kernel/module.h"
+
 #include "ui/vsui/dialog_table.h"
 #include "ui/vsui/resources.h"
 #include "ui/vsui/ui_classes.h"
@@ -14,8 +15,8 @@ const ModuleDef kVsui{
     .fileName = "VSUI.EXE",
     .kind = ModuleKind::Program,
     .exports = {{1, "MAINWNDPROC", PCV_PROC(MAINWNDPROC)},
-                {2, "MAINDLGPROC", PCV_PROC(MAINDLGPROC)}},
-    .imports = {"VOSTSOCK", "ZEB3DV2"},
+                {2, "MAINDLGPROC", PCV_PROC(MAINDLGPROC)}           },
+    .imports = {"VOSTSOCK",                                "ZEB3DV2"},
     .heapSize = 8192,
     .resources = &VsuiResources(),
 };
@@ -23,6 +24,8 @@ ModuleRegistration kRegistration(kVsui);
 
 }  // namespace
 
-const ModuleDef& VsuiModule() { return kVsui; }
+const ModuleDef& VsuiModule() {
+  return kVsui;
+}
 
 }  // namespace pcv::vsui

@@ -40,8 +40,8 @@ void SkipString(TemplateReader& r) {
 
 }  // namespace
 
-const uint8_t* ParseDialogItem(const uint8_t* item, const uint8_t* end, ItemFields* f, char* cls, char* text,
-                               const uint8_t** creation) {
+const uint8_t* ParseDialogItem(const uint8_t* item, const uint8_t* end, ItemFields* f, char* cls,
+                               char* text, const uint8_t** creation) {
   if (!item || item >= end) return nullptr;
   TemplateReader r(item, static_cast<size_t>(end - item));
   f->x = static_cast<int16_t>(r.u16());
@@ -70,7 +70,8 @@ const uint8_t* ParseDialogItem(const uint8_t* item, const uint8_t* end, ItemFiel
 }
 
 int LoadPageTemplate(PageRecord* page) {
-  HRSRC found = FindResource(page->instance, page->templateName, MAKEINTRESOURCE(resource::RT_DIALOG));
+  HRSRC found =
+      FindResource(page->instance, page->templateName, MAKEINTRESOURCE(resource::RT_DIALOG));
   if (!found) return 0;
   HGLOBAL res = LoadResource(page->instance, found);
   if (!res) return 0;
@@ -145,7 +146,8 @@ int CreatePageControls(PageRecord* page, HWND owner, WORD areaId) {
     origin = POINT{wr.left, wr.top};
     ScreenToClient(owner, &origin);
   }
-  page->windows = LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, static_cast<UINT>(page->items * sizeof(HWND)) + 2);
+  page->windows =
+      LocalAlloc(LMEM_MOVEABLE | LMEM_ZEROINIT, static_cast<UINT>(page->items * sizeof(HWND)) + 2);
   if (!page->windows) return 0;
   const auto instance = static_cast<HINSTANCE>(GetWindowWord(owner, GWW_HINSTANCE));
   const HFONT font = static_cast<HFONT>(SendMessage(owner, WM_GETFONT, 0, 0));

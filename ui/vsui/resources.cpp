@@ -198,22 +198,22 @@ DG_KEYBOARD DIALOG 0, 0, 246, 108
 STYLE WS_CHILD
 FONT 8, "MS Sans Serif"
 BEGIN
-    PUSHBUTTON "Swap &Modifier Keys...", 4321, 4, 4, 88, 14, WS_TABSTOP
-    PUSHBUTTON "&Assign Single Key...", 4322, 4, 21, 88, 14, WS_TABSTOP
-    PUSHBUTTON "Run Keymap &Viewer", 4323, 4, 38, 88, 14, WS_TABSTOP
-    PUSHBUTTON "Edit Keymap with &Notepad...", 4324, 4, 55, 88, 14, WS_TABSTOP
-    AUTOCHECKBOX "Enable &Keymap", 4325, 4, 74, 88, 10, WS_TABSTOP
-    GROUPBOX "Special Key Handling", -1, 98, 2, 144, 102
-    LTEXT "Acti&on:", -1, 104, 14, 28, 9
-    COMBOBOX 4328, 134, 12, 104, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
-    LTEXT "Exceptions:", -1, 104, 30, 60, 9
-    AUTOCHECKBOX "Alt-&Enter", 4330, 104, 42, 64, 10, WS_TABSTOP
-    AUTOCHECKBOX "Alt-Shift &Tab", 4331, 104, 54, 64, 10, WS_TABSTOP
-    AUTOCHECKBOX "Alt-&Space", 4332, 104, 66, 64, 10, WS_TABSTOP
-    AUTOCHECKBOX "Ctl-&Esc", 4333, 104, 78, 64, 10, WS_TABSTOP
-    AUTOCHECKBOX "Alt-Es&c", 4334, 172, 42, 64, 10, WS_TABSTOP
-    AUTOCHECKBOX "Alt-&F4", 4335, 172, 54, 64, 10, WS_TABSTOP
-    AUTOCHECKBOX "Alt-Ta&b", 4336, 172, 66, 64, 10, WS_TABSTOP
+    PUSHBUTTON "Swap &Modifier Keys...", 4321, 4, 4, 102, 14, WS_TABSTOP
+    PUSHBUTTON "&Assign Single Key...", 4322, 4, 21, 102, 14, WS_TABSTOP
+    PUSHBUTTON "Run Keymap &Viewer", 4323, 4, 38, 102, 14, WS_TABSTOP
+    PUSHBUTTON "Edit Keymap with &Notepad...", 4324, 4, 55, 102, 14, WS_TABSTOP
+    AUTOCHECKBOX "Enable &Keymap", 4325, 6, 74, 98, 10, WS_TABSTOP
+    GROUPBOX "Special Key Handling", -1, 110, 2, 132, 102
+    LTEXT "Acti&on:", -1, 115, 14, 26, 9
+    COMBOBOX 4328, 141, 12, 97, 60, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+    LTEXT "Exceptions:", -1, 115, 30, 60, 9
+    AUTOCHECKBOX "Alt-&Enter", 4330, 115, 42, 60, 10, WS_TABSTOP
+    AUTOCHECKBOX "Alt-Shift &Tab", 4331, 115, 54, 60, 10, WS_TABSTOP
+    AUTOCHECKBOX "Alt-&Space", 4332, 115, 66, 60, 10, WS_TABSTOP
+    AUTOCHECKBOX "Ctl-&Esc", 4333, 115, 78, 60, 10, WS_TABSTOP
+    AUTOCHECKBOX "Alt-Es&c", 4334, 178, 42, 60, 10, WS_TABSTOP
+    AUTOCHECKBOX "Alt-&F4", 4335, 178, 54, 60, 10, WS_TABSTOP
+    AUTOCHECKBOX "Alt-Ta&b", 4336, 178, 66, 60, 10, WS_TABSTOP
 END
 
 DG_PERFORMANCE DIALOG 0, 0, 246, 108
@@ -569,6 +569,8 @@ END
 
 }  // namespace
 
-const resource::ResourceScript& VsuiResources() { return kScript; }
+const resource::ResourceScript& VsuiResources() {
+  return kScript;
+}
 
 }  // namespace pcv::vsui

@@ -17,20 +17,20 @@ constexpr int16_t kPlaceholder = 0;
 // Group 1 (base id 1900): the main window's pages; group 2 (base 1920):
 // the Build/Change Connection pages.  Entry 0 of each is a placeholder.
 const TabSetEntry kGroup1[] = {
-    {kPlaceholder, 0, 0, 0, {}, {-1}},
-    {1901, 0, 900, 0, {}, {6, 7, 8, 9, -1}},
-    {1902, 7, 901, 0, {}, {10, 11, 12, -1}},
-    {1903, 8, 902, 0, {}, {14, 15, 16, 17, -1}},
-    {1904, 9, 903, 0, {}, {22, 23, 24, 25, 26, 27, -1}},
-    {1905, 15, 904, 0, {}, {18, 19, 20, 21, -1}},
-    {-1, 0, 0, 0, {}, {-1}},
+    {kPlaceholder, 0,  0,   0, {}, {-1}                        },
+    {1901,         0,  900, 0, {}, {6, 7, 8, 9, -1}            },
+    {1902,         7,  901, 0, {}, {10, 11, 12, -1}            },
+    {1903,         8,  902, 0, {}, {14, 15, 16, 17, -1}        },
+    {1904,         9,  903, 0, {}, {22, 23, 24, 25, 26, 27, -1}},
+    {1905,         15, 904, 0, {}, {18, 19, 20, 21, -1}        },
+    {-1,           0,  0,   0, {}, {-1}                        },
 };
 const TabSetEntry kGroup2[] = {
-    {kPlaceholder, 0, 0, 0, {}, {-1}},
-    {1921, 28, 905, 0, {}, {35, 36, 37, 38, -1}},
-    {1922, 36, 906, 0, {}, {39, 40, 41, 42, -1}},
-    {1923, 37, 907, 0, {}, {43, 44, 45, 46, -1}},
-    {-1, 0, 0, 0, {}, {-1}},
+    {kPlaceholder, 0,  0,   0, {}, {-1}                },
+    {1921,         28, 905, 0, {}, {35, 36, 37, 38, -1}},
+    {1922,         36, 906, 0, {}, {39, 40, 41, 42, -1}},
+    {1923,         37, 907, 0, {}, {43, 44, 45, 46, -1}},
+    {-1,           0,  0,   0, {}, {-1}                },
 };
 
 struct GroupState {
@@ -48,14 +48,20 @@ GroupState& Groups() {
     g.built = true;
     std::copy(std::begin(kGroup1), std::end(kGroup1), g.group1.begin());
     std::copy(std::begin(kGroup2), std::end(kGroup2), g.group2.begin());
-    g.table = {TabGroup{1, 1900, g.group1.data()}, TabGroup{2, 1920, g.group2.data()}, TabGroup{-1, 0, nullptr}};
+    g.table = {
+        TabGroup{1,  1900, g.group1.data()},
+        TabGroup{2,  1920, g.group2.data()},
+        TabGroup{-1, 0,    nullptr        }
+    };
   }
   return g;
 }
 
 }  // namespace
 
-TabGroup* TabGroupTable() { return Groups().table.data(); }
+TabGroup* TabGroupTable() {
+  return Groups().table.data();
+}
 
 TabSetEntry* TabSetEntryOf(WORD group, WORD tabSetId) {
   for (TabGroup* g = TabGroupTable(); g->group != -1; ++g) {
@@ -81,7 +87,8 @@ void AddTabSetPages(TabSetEntry* entry) {
   for (const int16_t* p = entry->pageList; *p != -1 && p < std::end(entry->pageList); ++p) {
     const DialogRow* row = DialogAt(*p);
     if (!row) continue;
-    AddTabPage(&entry->set, DialogInstance(), row->resource, static_cast<WORD>(*p), PF_EVICTABLE, 0);
+    AddTabPage(&entry->set, DialogInstance(), row->resource, static_cast<WORD>(*p), PF_EVICTABLE,
+               0);
   }
 }
 
@@ -107,10 +114,16 @@ TabSetEntry* FindTabSetOfPage(int dialogIndex) {
   return nullptr;
 }
 
-bool IsTabSetId(WORD id) { return (id >= 1901 && id <= 1905) || (id >= 1921 && id <= 1923); }
+bool IsTabSetId(WORD id) {
+  return (id >= 1901 && id <= 1905) || (id >= 1921 && id <= 1923);
+}
 
-void SetStarterInitHook(PageCreatedHook hook) { Groups().starterInit = hook; }
-void SetTabAvailabilityHook(PageCreatedHook hook) { Groups().availability = hook; }
+void SetStarterInitHook(PageCreatedHook hook) {
+  Groups().starterInit = hook;
+}
+void SetTabAvailabilityHook(PageCreatedHook hook) {
+  Groups().availability = hook;
+}
 
 void HandleTabSetNotify(HWND owner, WORD pageId, WORD code) {
   DialogRow* page = DialogAt(pageId);
@@ -128,7 +141,7 @@ void HandleTabSetNotify(HWND owner, WORD pageId, WORD code) {
       PostMessage(owner, WM_VSUI_DIALOGINIT, pageId, 0);
       break;
     case TSN_SHOWN:
-      HideFlaggedControls(page);
+      HideFlaggedControls(page, owner);
       break;
     default:
       break;

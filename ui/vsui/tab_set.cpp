@@ -1,5 +1,7 @@
 // Tab sets: the page array, page selection with its notifications, and the
 // one-page cache.
+#include "ui/vsui/tab_set.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 #include "platform/user/paint.h"
 #include "platform/user/user.h"
 #include "ui/tabs/ktrtabs.h"
-#include "ui/vsui/tab_set.h"
 
 namespace pcv::vsui {
 
@@ -20,13 +21,17 @@ void Notify(TabSet* set, WORD pageId, WORD code) {
   SendMessage(set->owner, WM_COMMAND, set->id, MAKELONG(pageId, code));
 }
 
-void SetRedraw(HWND owner, bool on) { SendMessage(owner, WM_SETREDRAW, on ? 1 : 0, 0); }
+void SetRedraw(HWND owner, bool on) {
+  SendMessage(owner, WM_SETREDRAW, on ? 1 : 0, 0);
+}
 
 void ApplyEviction(TabSet* set) {
   if (set->limit == 0 || set->keep < set->limit || set->created <= set->keep) return;
   for (WORD i = 0; i < set->pages && set->created > set->limit; ++i) {
     PageRecord* p = &set->pageArray[i];
-    if (static_cast<int16_t>(p->pageId) == set->current || !(p->flags & PF_EVICTABLE) || !p->windows) continue;
+    if (static_cast<int16_t>(p->pageId) == set->current || !(p->flags & PF_EVICTABLE) ||
+        !p->windows)
+      continue;
     Notify(set, p->pageId, TSN_EVICTING);
     DestroyPageControls(p);
     --set->created;
@@ -156,7 +161,8 @@ int RemoveTabPage(TabSet* set, WORD pageId) {
     set->pageArray = nullptr;
     return 0;
   }
-  if (HGLOBAL smaller = GlobalReAlloc(set->pageBlock, set->pages * sizeof(PageRecord), GMEM_MOVEABLE)) {
+  if (HGLOBAL smaller =
+          GlobalReAlloc(set->pageBlock, set->pages * sizeof(PageRecord), GMEM_MOVEABLE)) {
     set->pageBlock = smaller;
   }
   set->pageArray = static_cast<PageRecord*>(GlobalLock(set->pageBlock));
@@ -223,7 +229,8 @@ void ShowTabSet(TabSet* set, bool show) {
     return;
   }
   if (!set->visible) return;
-  if (PageRecord* p = FindPageRecord(set, static_cast<WORD>(set->current))) ShowPageControls(p, false);
+  if (PageRecord* p = FindPageRecord(set, static_cast<WORD>(set->current)))
+    ShowPageControls(p, false);
   set->visible = 0;
 }
 
@@ -234,9 +241,15 @@ void SetPageCacheLimit(TabSet* set, WORD limit, WORD keep) {
   ApplyEviction(set);
 }
 
-int16_t GetCurrentPage(const TabSet* set) { return set ? set->current : -1; }
-int16_t GetPageCount(const TabSet* set) { return set ? static_cast<int16_t>(set->pages) : -1; }
-DWORD GetTabSetValue(const TabSet* set) { return set ? set->userValue : 0; }
+int16_t GetCurrentPage(const TabSet* set) {
+  return set ? set->current : -1;
+}
+int16_t GetPageCount(const TabSet* set) {
+  return set ? static_cast<int16_t>(set->pages) : -1;
+}
+DWORD GetTabSetValue(const TabSet* set) {
+  return set ? set->userValue : 0;
+}
 
 void FreeTabSetPages(TabSet* set) {
   if (!set) return;

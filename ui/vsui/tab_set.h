@@ -38,7 +38,7 @@ struct PageRecord {
   const uint8_t* firstItem;  // inside the locked resource
   DWORD templateSize;        // bytes of the resource: every read stays inside
   const uint8_t* templateBase;
-  HLOCAL windows;            // local array of the controls' windows; 0 when none exist
+  HLOCAL windows;  // local array of the controls' windows; 0 when none exist
 };
 
 struct TabSet {
@@ -52,8 +52,8 @@ struct TabSet {
   int16_t current;  // page id, -1 none
   WORD visible;
   DWORD userValue;
-  HGLOBAL pageBlock;     // movable block of PageRecords, locked while the set lives
-  PageRecord* pageArray; // its locked address
+  HGLOBAL pageBlock;      // movable block of PageRecords, locked while the set lives
+  PageRecord* pageArray;  // its locked address
 };
 
 int InitTabSet(TabSet* set, WORD id, HWND owner, WORD areaId, DWORD userValue);
@@ -93,12 +93,12 @@ struct ItemFields {
 // Decodes one item: its fields, class (at most 80 bytes), text (at most
 // 256 bytes, an ordinal as "#%d") and creation data (null when its count is
 // 0).  The next item, or null when the item runs past the end.
-const uint8_t* ParseDialogItem(const uint8_t* item, const uint8_t* end, ItemFields* fields, char* cls,
-                               char* text, const uint8_t** creation);
+const uint8_t* ParseDialogItem(const uint8_t* item, const uint8_t* end, ItemFields* fields,
+                               char* cls, char* text, const uint8_t** creation);
 
 // --- Glue to the dialog table ---
 struct TabSetEntry {
-  int16_t id;        // -1 ends an array; 0 a placeholder
+  int16_t id;  // -1 ends an array; 0 a placeholder
   int16_t ownerDialog;
   WORD tabControl;
   WORD pagesAdded;

@@ -1,4 +1,6 @@
 // VSUI's window and dialog procedures, and the queue they fill.
+#include "ui/vsui/window_procs.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +12,6 @@
 #include "platform/user/user.h"
 #include "ui/vsui/engine_state.h"
 #include "ui/vsui/tab_set.h"
-#include "ui/vsui/window_procs.h"
 
 namespace pcv::vsui {
 
@@ -92,7 +93,9 @@ void HandleMouseDown(const QueuedMessage& m) {
 
 }  // namespace
 
-void SetInterruptMessage(UINT message) { Queue().interrupt = message ? message : kDefaultInterrupt; }
+void SetInterruptMessage(UINT message) {
+  Queue().interrupt = message ? message : kDefaultInterrupt;
+}
 
 void SetQueuedHandler(UINT message, QueuedHandler handler) {
   QueueState& q = Queue();
@@ -105,7 +108,8 @@ void SetQueuedHandler(UINT message, QueuedHandler handler) {
   }
 }
 
-QueuedMessage* QueueWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int extraSize) {
+QueuedMessage* QueueWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  int extraSize) {
   QueueState& q = Queue();
   QueuedMessage* n = q.free;
   if (n) {
@@ -170,7 +174,9 @@ void FreeMessageQueue() {
   }
 }
 
-int QueuedMessageCount() { return Queue().count; }
+int QueuedMessageCount() {
+  return Queue().count;
+}
 
 void DispatchQueuedMessages() {
   while (QueuedMessage* m = TakeQueuedMessage()) {
@@ -179,17 +185,24 @@ void DispatchQueuedMessages() {
     } else {
       switch (m->message) {
         case WM_COMMAND:
-          HandleDialogCommand(m->window, static_cast<WORD>(m->wParam), static_cast<HWND>(LOWORD(m->lParam)),
-                              HIWORD(m->lParam));
+          HandleDialogCommand(m->window, static_cast<WORD>(m->wParam),
+                              static_cast<HWND>(LOWORD(m->lParam)), HIWORD(m->lParam));
           break;
         case WM_HSCROLL:
         case WM_VSCROLL:
-          HandleScroll(m->window, static_cast<WORD>(m->wParam), LOWORD(m->lParam), static_cast<HWND>(HIWORD(m->lParam)));
+          HandleScroll(m->window, static_cast<WORD>(m->wParam), LOWORD(m->lParam),
+                       static_cast<HWND>(HIWORD(m->lParam)));
           break;
-        case WM_WINDOWPOSCHANGED: HandleWindowPosChanged(*m); break;
+        case WM_WINDOWPOSCHANGED:
+          HandleWindowPosChanged(*m);
+          break;
         case WM_LBUTTONDOWN:
-        case WM_RBUTTONDOWN: HandleMouseDown(*m); break;
-        case WM_VSUI_DIALOGINIT: DialogInit(m->window, static_cast<int>(m->wParam)); break;
+        case WM_RBUTTONDOWN:
+          HandleMouseDown(*m);
+          break;
+        case WM_VSUI_DIALOGINIT:
+          DialogInit(m->window, static_cast<int>(m->wParam));
+          break;
         default: {
           char text[48];
           std::snprintf(text, sizeof text, "received bogus message %u", m->message);
@@ -224,7 +237,8 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     case WM_DESTROY:
-      if (DialogRow* main = DialogAt(DG_MAIN); main && main->window == window) Enqueue(window, message, wParam, lParam);
+      if (DialogRow* main = DialogAt(DG_MAIN); main && main->window == window)
+        Enqueue(window, message, wParam, lParam);
       break;
     case WM_SYSCOMMAND: {
       const UINT command = static_cast<UINT>(wParam) & 0xFFF0;
@@ -234,14 +248,19 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
     }
-    case WM_WINDOWPOSCHANGED: QueueWindowPos(window, wParam, lParam); break;
+    case WM_WINDOWPOSCHANGED:
+      QueueWindowPos(window, wParam, lParam);
+      break;
     case kServerReady:
     case kServerBusy:
     case kServerDone:
     case WM_VSUI_DIALOGINIT:
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: Enqueue(window, message, wParam, lParam); break;
-    default: break;
+    case WM_RBUTTONDOWN:
+      Enqueue(window, message, wParam, lParam);
+      break;
+    default:
+      break;
   }
   return DefDlgProc(window, message, wParam, lParam);
 }
@@ -249,8 +268,8 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL MAINDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CTLCOLOR:
-      return static_cast<BOOL>(
-          SetControlColors(dialog, static_cast<HDC>(wParam), static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam)));
+      return static_cast<BOOL>(SetControlColors(dialog, static_cast<HDC>(wParam),
+                                                static_cast<HWND>(LOWORD(lParam)), HIWORD(lParam)));
     case WM_SETCURSOR:
       ShowControlHelp(dialog, static_cast<HWND>(wParam));
       return FALSE;
@@ -274,9 +293,11 @@ BOOL MAINDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return FALSE;
     case WM_HSCROLL:
     case WM_VSCROLL:
-      HandleScroll(dialog, static_cast<WORD>(wParam), LOWORD(lParam), static_cast<HWND>(HIWORD(lParam)));
+      HandleScroll(dialog, static_cast<WORD>(wParam), LOWORD(lParam),
+                   static_cast<HWND>(HIWORD(lParam)));
       return TRUE;
-    default: return FALSE;
+    default:
+      return FALSE;
   }
 }
 

@@ -25,7 +25,8 @@ struct QueuedMessage {
   void* data;
 };
 
-QueuedMessage* QueueWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, int extraSize);
+QueuedMessage* QueueWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                  int extraSize);
 void PostQueuedMessage(QueuedMessage* node);
 QueuedMessage* TakeQueuedMessage();
 void FreeQueuedMessage(QueuedMessage* node);

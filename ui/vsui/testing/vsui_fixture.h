@@ -25,7 +25,6 @@ class VsuiTest : public pcv::xktr::testing::XktrTest {
     installModule(VsuiModule());
   }
 
-
  public:
   // In a task: the socket library, the configuration session, VSUI's
   // resources, classes and the tab control, and the engine bound to them.
