@@ -2,11 +2,14 @@
 // with blanks removed, and list boxes filled from configuration tables.
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "platform/controls/controls.h"
+#include "platform/crt/io.h"
 #include "platform/user/user.h"
 #include "ui/common/far_text.h"
 #include "ui/common/ui_helpers.h"
@@ -167,6 +170,134 @@ void FitDropDownHeight(ControlRow* c) {
   GetWindowRect(c->window, &r);
   SetWindowPos(c->window, 0, 0, 0, r.right - r.left, items * item + edit,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+constexpr int kListRowTextMax = 80;
+inline constexpr const char kNone[] = "[none]";
+inline constexpr const char kFilesKey[] = "unit-files-directory-local";
+
+// The edit's text for a new row (at most 80 bytes), or empty for a blank one.
+std::string RowText(DialogRow* row, WORD editId) {
+  char text[kListRowTextMax + 1] = "";
+  HWND edit = RowWindow(row->index, editId);
+  if (edit) GetWindowText(edit, text, sizeof text);
+  return ui::HasText(text) ? text : "";
+}
+
+bool AlreadyListed(ControlRow* list, const std::string& text) {
+  if (!ListHasText(list, text.c_str(), true)) return false;
+  const std::string notice = "'" + text + "' already in database";
+  ShowNotice(notice.c_str());
+  return true;
+}
+
+void Refill(DialogRow* row, ui::ConfigTable* table, WORD listId) {
+  FillListFromTable(table, row->index, listId, FirstCellText);
+}
+
+void SelectItem(ControlRow* list, LRESULT item) {
+  SendMessage(list->window, IsCombo(list) ? CB_SETCURSEL : LB_SETCURSEL, static_cast<WPARAM>(item),
+              0);
+}
+
+}  // namespace
+
+void AddListRow(DialogRow* row, ui::ConfigTable* table, WORD editId, WORD listId) {
+  ControlRow* list = FindControl(row->index, listId);
+  const std::string text = RowText(row, editId);
+  if (!list || !list->window || text.empty() || AlreadyListed(list, text)) return;
+  if (!ui::AppendConfigTableRow(table)) return;
+  ui::SetConfigTableCell(table, table->currentRow, 0, text.c_str());
+  Refill(row, table, listId);
+  SelectItem(list, SendMessage(list->window, IsCombo(list) ? CB_GETCOUNT : LB_GETCOUNT, 0, 0) - 1);
+}
+
+void DeleteListRow(DialogRow* row, ui::ConfigTable* table, WORD editId, WORD listId) {
+  int16_t at = -1;
+  const DWORD data = ListSelectionData(row, listId, &at);
+  if (at < 0) return;
+  ui::DeleteConfigTableRow(table, static_cast<int>(data));
+  Refill(row, table, listId);
+  ClearListSelection(row->index, listId);
+  if (HWND edit = RowWindow(row->index, editId)) SetWindowText(edit, "");
+}
+
+void ReplaceListRow(DialogRow* row, ui::ConfigTable* table, WORD editId, WORD listId) {
+  ControlRow* list = FindControl(row->index, listId);
+  int16_t at = -1;
+  const DWORD data = ListSelectionData(row, listId, &at);
+  const std::string text = RowText(row, editId);
+  if (!list || at < 0 || text.empty() || AlreadyListed(list, text)) return;
+  ui::SetConfigTableCell(table, static_cast<int>(data), 0, text.c_str());
+  Refill(row, table, listId);
+  SelectItem(list, at);
+  if (HWND edit = RowWindow(row->index, editId)) SetWindowText(edit, "");
+}
+
+void UpdateListButtons(DialogRow* row, WORD addId, WORD deleteId, WORD replaceId, WORD editId,
+                       WORD listId, WORD notification) {
+  HWND edit = RowWindow(row->index, editId);
+  if (!edit) return;
+  if (notification == EN_SETFOCUS) {
+    EnableControl(row->index, deleteId, FALSE);
+    return;
+  }
+  if (notification != EN_CHANGE || GetFocus() != edit) return;
+  char text[kListRowTextMax + 1] = "";
+  GetWindowText(edit, text, sizeof text);
+  const bool usable = text[0] && std::strcmp(text, kNone) != 0 && !ui::ConfigReadOnly();
+  int16_t at = -1;
+  ListSelectionData(row, listId, &at);
+  EnableControl(row->index, addId, usable);
+  EnableControl(row->index, replaceId, usable && at >= 0);
+}
+
+void FillScriptList(DialogRow* row, WORD id, const char* extension) {
+  ControlRow* c = FindControl(row->index, id);
+  if (!c || !c->window) return;
+  const bool combo = IsCombo(c);
+  SendMessage(c->window, combo ? CB_RESETCONTENT : LB_RESETCONTENT, 0, 0);
+  char* dir = nullptr;
+  if (ui::GetConfigString(kFilesKey, &dir) == 0 && dir) {
+    const std::string pattern = std::string(dir) + "*" + extension;
+    crt::find_t f{};
+    for (int r = crt::findfirst(pattern.c_str(), &f, crt::kA_NORMAL); r == 0;
+         r = crt::findnext(&f)) {
+      std::string name = f.name;
+      name = name.substr(0, name.find('.'));
+      SendItemText(c->window, combo ? CB_ADDSTRING : LB_ADDSTRING, 0, name.c_str());
+    }
+  }
+  std::free(dir);
+  SendItemText(c->window, combo ? CB_INSERTSTRING : LB_INSERTSTRING, 0, kNone);
+  if (combo) FitDropDownHeight(c);
+}
+
+int ScriptFilePath(DialogRow*, const char* name, WORD, const char* extension, char* out, int size) {
+  if (!name || !out || size <= 0) return 0;
+  char* dir = nullptr;
+  if (ui::GetConfigString(kFilesKey, &dir) != 0 || !dir) {
+    std::free(dir);
+    return 0;
+  }
+  const std::string path =
+      std::string(dir) + std::string(name).substr(0, 8) + (extension ? extension : "");
+  std::free(dir);
+  if (static_cast<int>(path.size()) >= size) return 0;
+  std::memcpy(out, path.c_str(), path.size() + 1);
+  return 1;
+}
+
+void DeleteScriptFile(DialogRow* row, WORD id, const char* extension) {
+  HWND w = RowWindow(row->index, id);
+  if (!w) return;
+  char name[kListRowTextMax + 1] = "";
+  GetWindowText(w, name, sizeof name);
+  char path[260];
+  if (ui::HasText(name) && ScriptFilePath(row, name, id, extension, path, sizeof path))
+    crt::unlink(path);
 }
 
 }  // namespace pcv::vsui

@@ -106,7 +106,7 @@ struct Prototype {
 // Flags in hex as the table of dialogs gives them; a page carries its tab
 // group, an owner of a tab set that set's id and its default page.
 const Prototype kPrototypes[] = {
-  // index parent resource            controls            help grp set  flags handler               page
+  // index parent resource            controls            help grp set  flags handler  page
     {0,  -1, "DG_MAIN",             kMainControls,      0,   1, 1901, 0x11, nullptr,              6 },
     {1,  -1, "DG_REMINDER",         nullptr,            0,   0, 0,    0x01, nullptr,              -1},
     {2,  -1, "DG_CONFIRM",          kMessageControls,   0,   0, 0,    0x21, MessageDialogHandler, -1},

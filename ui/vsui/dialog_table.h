@@ -217,6 +217,17 @@ void ClearListSelection(int index, WORD id);
 using RowFormatter = DWORD (*)(char** cells, char* out, int row);
 void FillListFromTable(ui::ConfigTable* table, int index, WORD id, RowFormatter formatter);
 DWORD FirstCellText(char** cells, char* out, int row);
+// The list-backed pages' Add, Delete and Replace over a one-column table.
+void AddListRow(DialogRow* row, ui::ConfigTable* table, WORD editId, WORD listId);
+void DeleteListRow(DialogRow* row, ui::ConfigTable* table, WORD editId, WORD listId);
+void ReplaceListRow(DialogRow* row, ui::ConfigTable* table, WORD editId, WORD listId);
+void UpdateListButtons(DialogRow* row, WORD addId, WORD deleteId, WORD replaceId, WORD editId,
+                       WORD listId, WORD notification);
+// Login scripts and the like: files of the user's files directory.
+void FillScriptList(DialogRow* row, WORD id, const char* extension);
+int ScriptFilePath(DialogRow* row, const char* name, WORD id, const char* extension, char* out,
+                   int size);
+void DeleteScriptFile(DialogRow* row, WORD id, const char* extension);
 void FitDropDownHeight(ControlRow* control);
 
 // The longest text a bound control holds (the longest configuration value
