@@ -2,6 +2,7 @@
 #include "platform/kernel/module.h"
 
 #include "ui/vsui/dialog_table.h"
+#include "ui/vsui/program.h"
 #include "ui/vsui/resources.h"
 #include "ui/vsui/ui_classes.h"
 #include "ui/vsui/window_procs.h"
@@ -17,6 +18,7 @@ const ModuleDef kVsui{
     .exports = {{1, "MAINWNDPROC", PCV_PROC(MAINWNDPROC)},
                 {2, "MAINDLGPROC", PCV_PROC(MAINDLGPROC)}           },
     .imports = {"VOSTSOCK",                                "ZEB3DV2"},
+    .winMain = VsuiWinMain,
     .heapSize = 8192,
     .resources = &VsuiResources(),
 };

@@ -8,7 +8,7 @@
 
 namespace pcv::vsui {
 
-int RegisterUiClasses(HINSTANCE instance, WNDPROC titleProc) {
+int RegisterUiClasses(HINSTANCE instance) {
   WNDCLASS wc{};
   wc.style = CS_DBLCLKS | CS_SAVEBITS | CS_BYTEALIGNWINDOW;
   wc.lpfnWndProc = MAINWNDPROC;
@@ -23,20 +23,12 @@ int RegisterUiClasses(HINSTANCE instance, WNDPROC titleProc) {
   wc.hIcon = 0;
   wc.lpszMenuName = nullptr;
   wc.lpszClassName = kSubClass;
-  if (!RegisterClass(&wc)) return 0;
-  WNDCLASS title{};
-  title.lpfnWndProc = titleProc ? titleProc : DefWindowProc;
-  title.hInstance = instance;
-  title.hCursor = LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT));
-  title.hbrBackground = GetStockObject(WHITE_BRUSH);
-  title.lpszClassName = kTitleClass;
-  return RegisterClass(&title) ? 1 : 0;
+  return RegisterClass(&wc) ? 1 : 0;
 }
 
 void UnregisterUiClasses(HINSTANCE instance) {
   UnregisterClass(kMainClass, instance);
   UnregisterClass(kSubClass, instance);
-  UnregisterClass(kTitleClass, instance);
 }
 
 }  // namespace pcv::vsui

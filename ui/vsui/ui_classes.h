@@ -15,8 +15,8 @@ inline constexpr const char kMainClass[] = "KTR_VSuimain";
 inline constexpr const char kSubClass[] = "KTR_VSuisub";
 inline constexpr const char kTitleClass[] = "KTR_VStitle";
 
-// 1 when all three are registered.
-int RegisterUiClasses(HINSTANCE instance, WNDPROC titleProc);
+// 1 when both window classes are registered (the banner registers its own).
+int RegisterUiClasses(HINSTANCE instance);
 void UnregisterUiClasses(HINSTANCE instance);
 
 const ModuleDef& VsuiModule();

@@ -11,6 +11,7 @@
 #include "platform/stubs/stubs.h"
 #include "platform/user/user.h"
 #include "ui/vsui/engine_state.h"
+#include "ui/vsui/program.h"
 #include "ui/vsui/tab_set.h"
 
 namespace pcv::vsui {
@@ -20,7 +21,8 @@ namespace {
 constexpr UINT kDefaultInterrupt = 0x441;
 constexpr int kWindowPosSize = 14;  // the Win16 WINDOWPOS record
 constexpr UINT kOwnSysCommandLimit = 0xEFFF;
-constexpr UINT kServerReady = 1076, kServerBusy = 1077, kServerDone = 1078;
+constexpr UINT kServerReady = WM_VSUI_SERVER_READY, kServerBusy = WM_VSUI_SERVER_BUSY,
+               kServerDone = WM_VSUI_SERVER_DONE;
 inline constexpr const char kUiTitle[] = "PC-Vosta UI";
 
 struct QueueState {
@@ -251,8 +253,17 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_WINDOWPOSCHANGED:
       QueueWindowPos(window, wParam, lParam);
       break;
+    case WM_VSUI_OPENFILE:
+      HandleOpenFileAtOnce(static_cast<HGLOBAL>(lParam));
+      break;
+    case WM_VSUI_STARTARG:
+      HandleStartArgument(static_cast<HGLOBAL>(lParam));
+      break;
     case kServerReady:
     case kServerBusy:
+      SetServerState(message == kServerReady ? SERVER_RUNNING : SERVER_BUSY);
+      Enqueue(window, message, wParam, lParam);
+      break;
     case kServerDone:
     case WM_VSUI_DIALOGINIT:
     case WM_LBUTTONDOWN:
@@ -287,6 +298,9 @@ BOOL MAINDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     case WM_VSUI_DIALOGINIT:
       Enqueue(dialog, message, wParam, lParam);
+      return TRUE;
+    case WM_VSUI_OPENFILE:
+      HandleOpenFileAtOnce(static_cast<HGLOBAL>(lParam));
       return TRUE;
     case WM_SYSCOMMAND:
       Enqueue(dialog, message, wParam, lParam);

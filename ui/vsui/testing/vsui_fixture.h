@@ -34,7 +34,7 @@ class VsuiTest : public pcv::xktr::testing::XktrTest {
     EXPECT_GE(LoadLibrary("C:\\WINDOWS\\KTRTABS.DLL"), 32);
     const HINSTANCE inst = LoadLibrary("C:\\WINDOWS\\VSUI.EXE");
     EXPECT_GE(inst, 32);
-    EXPECT_EQ(RegisterUiClasses(inst, nullptr), 1);
+    EXPECT_EQ(RegisterUiClasses(inst), 1);
     InitDialogEngine(inst, LoadAccelerators(inst, MAKEINTRESOURCE(1002)));
     return inst;
   }
