@@ -435,15 +435,20 @@ std::string PrepareInitialXResources() {
   text += "\r\n";
   // The old defaults file is replaced only once the new one is complete.
   bool ok = false;
-  if (const auto host = dos::HostPathOf(temp)) {
-    std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (const auto old = dos::HostPathOf(defaults)) {
-      std::ifstream in(*old, std::ios::binary);
-      if (in) out << in.rdbuf();
+  const int fd =
+      crt::open(temp.c_str(), crt::kO_WRONLY | crt::kO_CREAT | crt::kO_TRUNC | crt::kO_BINARY);
+  if (fd >= 0) {
+    ok = crt::write(fd, text.data(), static_cast<unsigned>(text.size())) ==
+         static_cast<int>(text.size());
+    const int old = crt::open(defaults.c_str(), crt::kO_RDONLY | crt::kO_BINARY);
+    if (old >= 0) {
+      char buf[512];
+      for (int n; ok && (n = crt::read(old, buf, sizeof buf)) > 0;) {
+        ok = crt::write(fd, buf, static_cast<unsigned>(n)) == n;
+      }
+      crt::close(old);
     }
-    out.close();
-    ok = static_cast<bool>(out);
+    ok = crt::close(fd) == 0 && ok;
   }
   if (!ok) {
     crt::unlink(temp.c_str());
