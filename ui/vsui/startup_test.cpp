@@ -83,6 +83,24 @@ TEST_F(StartupTest, FullStart_MainWindowAfterTheServerThenQuitStopsIt) {
   EXPECT_FALSE(xktr::ServerRunning());
 }
 
+TEST_F(StartupTest, Standalone_QuitLeavesTheServerRunning) {
+  spawn("t", [] {
+    Start();
+    extender::InstallRorareDevice();
+    ASSERT_GE(WinExec("C:\\WINDOWS\\VSUI.EXE standalone", SW_SHOWNORMAL), 32u);
+    ASSERT_TRUE(WaitFor([] { return MainWindow() && IsWindowVisible(MainWindow()); }));
+    PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+    HWND box = 0;
+    ASSERT_TRUE(WaitFor([&box] { return (box = FindWindow("#32770", "PC-Vosta")) && IsWindowVisible(box); }));
+    PostMessage(box, WM_COMMAND, 6, MAKELONG(GetDlgItem(box, 6), BN_CLICKED));
+    EXPECT_TRUE(WaitFor([] { return !MainWindow(); }));
+    EXPECT_TRUE(ServerUp()) << "a standalone user interface leaves the server running";
+    StopServer();
+    vostsock::VKCLEANUP();
+  });
+  run();
+}
+
 TEST_F(StartupTest, MissingDevice_EndsWithAMessage) {
   spawn("t", [] {
     const size_t boxes = user::MessageBoxLog().size();
