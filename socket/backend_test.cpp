@@ -1,0 +1,259 @@
+// The request channel through both kinds of back end (the loopback test
+// back end as a DLL and as a resident DOS module), against host peers on
+// 127.0.0.1.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "netback/testing/loopback_backend.h"
+#include "platform/dos/program.h"
+#include "platform/dos/realmode.h"
+#include "platform/dos/environment.h"
+#include "socket/backend_state.h"
+#include "socket/testing/vostsock_fixture.h"
+
+namespace pcv::vostsock::testing {
+namespace {
+
+namespace loop = net::loopback;
+
+// A host listener on 127.0.0.1 that echoes what one client sends until
+// the client closes; it then notes the end.
+class HostEcho {
+ public:
+  HostEcho() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    ::listen(fd_, 4);
+    thread_ = std::thread([this] {
+      int c = ::accept(fd_, nullptr, nullptr);
+      char buf[4096];
+      for (;;) {
+        ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        ::send(c, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
+      }
+      ended_ = true;
+      ::close(c);
+    });
+  }
+  ~HostEcho() {
+    ::shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    ::close(fd_);
+  }
+  uint16_t port() const { return port_; }
+  bool ended() const { return ended_; }
+
+ private:
+  int fd_ = -1;
+  uint16_t port_ = 0;
+  std::thread thread_;
+  std::atomic<bool> ended_{false};
+};
+
+uint16_t FreePort(int type = SOCK_STREAM) {
+  int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
+}
+
+struct InetAddress {
+  WORD family = VKAF_INET;
+  WORD port = 0;  // network order
+  DWORD host = 0;
+  BYTE zero[8] = {};
+};
+static_assert(sizeof(InetAddress) == 16);
+
+InetAddress Loopback(uint16_t port) {
+  InetAddress a;
+  a.port = htons(port);
+  a.host = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+enum class Mode { Dll, Module };
+
+class ChannelTest : public VostsockTest, public ::testing::WithParamInterface<Mode> {
+ protected:
+  void SetUp() override {
+    VostsockTest::SetUp();
+    installModule(loop::kDll);
+    installModule(loop::kExe, "C:\\NB");
+    ini_ = "[NVRAM]\nnet-network-software-type=Loop\n[VOSTSOCK]\nlog_nm_errors=1\n";
+  }
+  // Writes VOSTA.INI and, for the module mode, loads the resident module.
+  void Boot(const std::string& moduleArgs = "") {
+    writeFile("C:\\WINDOWS\\VOSTA.INI", ini_);
+    if (GetParam() == Mode::Module) {
+      auto r = dos::RunDosProgram("C:\\NB\\NBLOOP.EXE" + moduleArgs);
+      ASSERT_TRUE(r.resident) << r.output;
+    }
+  }
+  std::string ini_;
+};
+
+std::string ModeName(const ::testing::TestParamInfo<Mode>& i) {
+  return i.param == Mode::Dll ? "Dll" : "Module";
+}
+
+// A stream to a host listener: connect, write, select, read, close; the
+// back end as VKDATA reports it.
+TEST_P(ChannelTest, Connect_TalksToHostListener) {
+  Boot();
+  HostEcho echo;
+  spawn("app", [&] {
+    VKDATA d = Start();
+    EXPECT_EQ(d.capabilities, VKCAP_BASE | VKCAP_NETWORK);
+    EXPECT_EQ(d.backendKind, GetParam() == Mode::Dll ? 1 : 0);
+    // The module's type code survives the clear of its record.
+    EXPECT_EQ(d.backendType, 99);
+    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    ASSERT_GE(s, 0) << VKGETERRNO();
+    InetAddress a = Loopback(echo.port());
+    ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
+    InetAddress peer{};
+    INT len = sizeof peer;
+    EXPECT_EQ(VKGETPEERNAME(s, &peer, &len), 0);
+    EXPECT_EQ(peer.port, a.port);
+    std::string big(10000, 'x');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    EXPECT_EQ(VKSEND(s, big.data(), static_cast<INT>(big.size()), 0), static_cast<INT>(big.size()));
+    SocketSet rd;
+    rd.add(s);
+    EXPECT_GT(VKSELECT(s + 1, &rd, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(rd.has(s));
+    std::string got;
+    while (got.size() < big.size()) {
+      char buf[3000];
+      INT n = VKRECV(s, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0) << VKGETERRNO();
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, big);
+    // Nothing more: a non-blocking read would block.
+    NonBlocking(s);
+    char c;
+    EXPECT_EQ(VKRECV(s, &c, 1, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), WSAEWOULDBLOCK);
+    EXPECT_EQ(VKCLOSESOCKET(s), 0);
+    VKCLEANUP();
+  });
+  run();
+  for (int i = 0; i < 100 && !echo.ended(); ++i) usleep(10000);
+  EXPECT_TRUE(echo.ended());
+}
+
+// A listener that a host client connects to, the accept hand-over, and
+// datagrams both ways.
+TEST_P(ChannelTest, ListenAcceptAndDatagrams) {
+  Boot();
+  uint16_t port = FreePort();
+  uint16_t udpPort = FreePort(SOCK_DGRAM);
+  std::atomic<bool> clientDone{false};
+  std::string clientGot, udpGot;
+  std::thread client([&] {
+    int fd = -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 500; ++i) {
+      fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
+      ::close(fd);
+      fd = -1;
+      usleep(10000);
+    }
+    if (fd >= 0) {
+      ::send(fd, "abc", 3, 0);
+      char buf[16];
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n > 0) clientGot.assign(buf, static_cast<size_t>(n));
+      ::close(fd);
+    }
+    // UDP: until the PC answers.
+    int u = ::socket(AF_INET, SOCK_DGRAM, 0);
+    timeval tv{0, 50000};
+    ::setsockopt(u, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    a.sin_port = htons(udpPort);
+    for (int i = 0; i < 200 && udpGot.empty(); ++i) {
+      ::sendto(u, "ping", 4, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      char buf[16];
+      ssize_t n = ::recv(u, buf, sizeof buf, 0);
+      if (n > 0) udpGot.assign(buf, static_cast<size_t>(n));
+    }
+    ::close(u);
+    clientDone = true;
+  });
+  spawn("app", [&] {
+    Start();
+    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    InetAddress a = Loopback(port);
+    ASSERT_EQ(VKBIND(l, &a, sizeof a), 0);
+    ASSERT_EQ(VKLISTEN(l, 1), 0) << VKGETERRNO();
+    InetAddress from{};
+    INT len = 8;  // shorter than the address: only that much is copied
+    INT c = VKACCEPT(l, &from, &len);
+    ASSERT_GE(c, 0) << VKGETERRNO();
+    EXPECT_EQ(len, 8);
+    EXPECT_EQ(from.host, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(from.zero[0], 0);
+    char buf[8];
+    INT n = VKRECV(c, buf, sizeof buf, 0);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(VKSEND(c, buf, n, 0), 3);
+    VKCLOSESOCKET(c);
+
+    INT u = VKSOCKET(VKAF_INET, VKSOCK_DGRAM, 0);
+    ASSERT_GE(u, 0) << VKGETERRNO();
+    InetAddress ua = Loopback(udpPort);
+    ASSERT_EQ(VKBIND(u, &ua, sizeof ua), 0) << VKGETERRNO();
+    InetAddress sender{};
+    len = sizeof sender;
+    n = VKRECVFROM(u, buf, sizeof buf, 0, &sender, &len);
+    ASSERT_EQ(n, 4) << VKGETERRNO();
+    EXPECT_EQ(std::string(buf, 4), "ping");
+    EXPECT_EQ(VKSENDTO(u, "pong", 4, 0, &sender, len), 4) << VKGETERRNO();
+
+    const net::NetHostRecord* h = moduleHostByName("localhost");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->addressLength, 4);
+    auto* addr = static_cast<const DWORD*>(moduleHostPointer(h->addressList, 4));
+    ASSERT_NE(addr, nullptr);
+    EXPECT_EQ(*addr, htonl(INADDR_LOOPBACK));
+    auto* name = static_cast<const char*>(moduleHostPointer(h->name, 10));
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, "localhost");
+    EXPECT_EQ(moduleHostByName("no.such.host"), nullptr);
+    VKCLEANUP();
+  });
+  run();
+  client.join();
+  EXPECT_EQ(clientGot, "abc");
+  EXPECT_EQ(udpGot, "pong");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothBackEnds, ChannelTest, ::testing::Values(Mode::Dll, Mode::Module), ModeName);
+
+}  // namespace
+}  // namespace pcv::vostsock::testing
