@@ -253,7 +253,240 @@ TEST_P(ChannelTest, ListenAcceptAndDatagrams) {
   EXPECT_EQ(udpGot, "pong");
 }
 
+// A connection the host peer resets: the read fails with the back end's
+// text (1202), which never lands in the caller's buffer and reaches the
+// log only once the busy mark is free, so that the log's listener can use
+// the back end itself before it accepts.
+TEST_P(ChannelTest, ErrorText_NotInCallerBufferAndLoggedOutsideBusyMark) {
+  Boot();
+  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in la{};
+  la.sin_family = AF_INET;
+  la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(lfd, reinterpret_cast<sockaddr*>(&la), sizeof la);
+  socklen_t ll = sizeof la;
+  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&la), &ll);
+  ::listen(lfd, 1);
+  std::string logged;
+  bool failing = false;
+  spawn("server", [&] {
+    Start();
+    INT l = Listener("diaginput");
+    while (!failing) Yield();
+    // The X server's own use of the back end while the text is on its way.
+    EXPECT_NE(moduleHostByName("localhost"), nullptr);
+    // A log that never connects ends the wait by the interrupt.
+    InterruptAfter(5000, GetCurrentTask());
+    INT c = VKACCEPT(l, nullptr, nullptr);
+    ASSERT_GE(c, 0) << VKGETERRNO();
+    char buf[200];
+    INT n;
+    while ((n = VKRECV(c, buf, sizeof buf, 0)) > 0) logged.append(buf, static_cast<size_t>(n));
+    VKCLEANUP();
+  });
+  spawn("app", [&] {
+    Start();
+    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    InetAddress a = Loopback(ntohs(la.sin_port));
+    ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
+    int peer = ::accept(lfd, nullptr, nullptr);
+    linger off{1, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_LINGER, &off, sizeof off);
+    ::close(peer);  // a reset
+    usleep(20000);
+    // The caller's buffer in PC memory, so that a DLL gets it directly.
+    HGLOBAL h = GlobalAlloc(GMEM_FIXED, 64);
+    auto* buf = static_cast<char*>(GlobalLock(h));
+    std::memset(buf, 'Z', 64);
+    failing = true;
+    EXPECT_EQ(VKRECV(s, buf, 1, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), VKE_ERRTEXT);
+    EXPECT_EQ(std::string(buf, 64), std::string(64, 'Z'));
+    EXPECT_EQ(Ch().lastText, "NetRead failed with network error 54\n");
+    GlobalFree(h);
+    VKCLEANUP();
+  });
+  run();
+  ::close(lfd);
+  EXPECT_EQ(logged, "Error Message for errno 1202: NetRead failed with network error 54\n");
+}
+
+// A back end without select: the library reads one byte ahead and hands it
+// out first; a listening slot accepts ahead.
+TEST_P(ChannelTest, Select_EmulatedReadsAheadAndAcceptsAhead) {
+  pc().config().settings["LOOPNET.Select"] = "0";
+  Boot();
+  HostEcho echo;
+  uint16_t port = FreePort();
+  std::thread client([&] {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 500; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        usleep(200000);
+        ::close(fd);
+        return;
+      }
+      ::close(fd);
+      usleep(10000);
+    }
+  });
+  spawn("app", [&] {
+    Start();
+    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    InetAddress a = Loopback(echo.port());
+    ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
+    EXPECT_EQ(VKSEND(s, "xyz", 3, 0), 3);
+    SocketSet rd;
+    rd.add(s);
+    ASSERT_GT(VKSELECT(s + 1, &rd, nullptr, nullptr, nullptr), 0);
+    EXPECT_TRUE(rd.has(s));
+    EXPECT_TRUE(Ch().slots[modulePart(s).slot].held);
+    std::string got;
+    while (got.size() < 3) {
+      char buf[8];
+      INT n = VKRECV(s, buf, sizeof buf, 0);
+      ASSERT_GT(n, 0) << VKGETERRNO();
+      got.append(buf, static_cast<size_t>(n));
+    }
+    EXPECT_EQ(got, "xyz");
+    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    InetAddress la = Loopback(port);
+    ASSERT_EQ(VKBIND(l, &la, sizeof la), 0);
+    ASSERT_EQ(VKLISTEN(l, 1), 0);
+    SocketSet lr;
+    lr.add(l);
+    ASSERT_GT(VKSELECT(l + 1, &lr, nullptr, nullptr, nullptr), 0);
+    EXPECT_GE(Ch().slots[modulePart(l).slot].ahead, 0);
+    INT c = VKACCEPT(l, nullptr, nullptr);
+    EXPECT_GE(c, 0) << VKGETERRNO();
+    VKCLEANUP();
+  });
+  run();
+  client.join();
+}
+
+// A DECnet accept copies at most the caller's length of the 27-byte form.
+TEST_P(ChannelTest, Accept_DecnetFormBoundedByCallerLength) {
+  Boot();
+  uint16_t port = FreePort();
+  std::thread client([&] {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 500; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        usleep(100000);
+        ::close(fd);
+        return;
+      }
+      ::close(fd);
+      usleep(10000);
+    }
+  });
+  spawn("app", [&] {
+    Start();
+    INT l = VKSOCKET(VKAF_DECNET, VKSOCK_STREAM, 0);
+    ASSERT_GE(l, 0) << VKGETERRNO();
+    BYTE bind[27] = {VKAF_DECNET, 0, static_cast<BYTE>(port >> 8), static_cast<BYTE>(port)};
+    ASSERT_EQ(VKBIND(l, bind, sizeof bind), 0);
+    ASSERT_EQ(VKLISTEN(l, 1), 0) << VKGETERRNO();
+    BYTE from[32];
+    std::memset(from, 0xEE, sizeof from);
+    INT len = 16;
+    INT c = VKACCEPT(l, from, &len);
+    ASSERT_GE(c, 0) << VKGETERRNO();
+    EXPECT_EQ(len, 16);
+    EXPECT_EQ(from[0], VKAF_DECNET);
+    for (int i = 16; i < 32; ++i) EXPECT_EQ(from[i], 0xEE) << i;
+    VKCLEANUP();
+  });
+  run();
+  client.join();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothBackEnds, ChannelTest, ::testing::Values(Mode::Dll, Mode::Module), ModeName);
+
+// The resident module found past a decoy (a handler whose text only
+// resembles the signature); its own buffer from XBUFFER becomes the
+// transfer buffer; the close-all at the end reaches it.
+TEST_F(VostsockTest, Scan_DecoySkippedModuleBufferUsedAndClosedAtEnd) {
+  installModule(net::loopback::kExe, "C:\\NB");
+  writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=HPARPA\n");
+  std::string decoy = std::string("\xEB\x0A\x90", 3) + std::string("peltonet!", 9);
+  dos::RegisterRealModeEntry(0x9000, 0x0100, [](dos::RealModeRegs& r) { r.setAx(0x9000); }, decoy);
+  dos::SetVector(0x60, dos::MakeSegPtr(0x9000, 0x0100));
+  dos::SetEnv("XBUFFER", "32");
+  auto loaded = dos::RunDosProgram("C:\\NB\\NBLOOP.EXE 101");
+  ASSERT_TRUE(loaded.resident) << loaded.output;
+  EXPECT_NE(loaded.output.find("LOOP net module 2.0 ("), std::string::npos);
+  EXPECT_NE(loaded.output.find(") using int 101\r\n"), std::string::npos);
+  uint16_t seg = static_cast<uint16_t>(loaded.psp + 0x10);
+  spawn("app", [&] {
+    VKDATA d = Start();
+    EXPECT_EQ(d.backendKind, 0);
+    EXPECT_EQ(d.backendType, 99);
+    EXPECT_EQ(Ch().bufferSize, 32768);
+    EXPECT_EQ(Ch().bufferSeg, Ch().rec()->bufferSegment);
+    VKCLEANUP();
+  });
+  run();
+  auto* st = static_cast<net::loopback::State*>(net::ResidentBackEndState(seg));
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(st->served[net::NET_CLOSEALL], 1);
+  EXPECT_EQ(st->served[net::NET_LISTEN], 1);  // the opening request only
+}
+
+// Two tasks: one waits on the busy mark (with Yield) while the other holds
+// it across a yield of its own.
+TEST_F(VostsockTest, BusyMark_SecondTaskWaitsItsTurn) {
+  installModule(net::loopback::kDll);
+  writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=loop\n");
+  std::vector<std::string> order;
+  spawn("first", [&] {
+    Start();
+    {
+      BusyMark busy;
+      order.push_back("first in");
+      for (int i = 0; i < 5; ++i) Yield();
+      order.push_back("first out");
+    }
+    VKCLEANUP();
+  });
+  spawn("second", [&] {
+    Start();
+    Yield();
+    EXPECT_NE(moduleHostByName(""), nullptr);
+    order.push_back("second served");
+    VKCLEANUP();
+  });
+  run();
+  EXPECT_EQ(order, (std::vector<std::string>{"first in", "first out", "second served"}));
+}
+
+// A type whose DLL is missing: the warning names it and internet sockets
+// are not served.
+TEST_F(VostsockTest, Open_MissingDllWarnsAndServesNoInternet) {
+  writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=NOSUCH\n");
+  spawn("app", [&] {
+    VKDATA d = Start();
+    EXPECT_EQ(d.capabilities, VKCAP_BASE);
+    EXPECT_EQ(VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), WSAEAFNOSUPPORT);
+    VKCLEANUP();
+  });
+  run();
+  bool warned = false;
+  for (auto& m : user::MessageBoxLog()) {
+    if (m.text == "Failed to initialize network type \"NOSUCH\"" && m.caption == "PC-Vosta Warning") warned = true;
+  }
+  EXPECT_TRUE(warned);
+}
 
 }  // namespace
 }  // namespace pcv::vostsock::testing

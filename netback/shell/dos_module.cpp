@@ -364,6 +364,11 @@ std::string Hex4(unsigned v) {
 
 }  // namespace
 
+void* ResidentBackEndState(uint16_t recordSegment) {
+  Resident* m = Find(recordSegment);
+  return m ? m->state.get() : nullptr;
+}
+
 int NetInstall(const BackEnd& b, dos::DosProgramContext& ctx) {
   auto xbuffer = EnvOf(ctx, "XBUFFER");
   bool debug = EnvOf(ctx, "PLDEBUG").has_value();

@@ -61,4 +61,8 @@ struct DosModule {
   static int Main(dos::DosProgramContext& ctx) { return NetInstall(B, ctx); }
 };
 
+// The back end's own state of the resident module whose record lies at
+// `recordSegment` (for tests and diagnostics); null when none is loaded.
+void* ResidentBackEndState(uint16_t recordSegment);
+
 }  // namespace pcv::net

@@ -41,7 +41,7 @@ struct Slot {
 
 struct State {
   std::array<Slot, 32> slots{};
-  int requests = 0;  // requests served, for the tests
+  int served[kNetRequestCount] = {};  // requests served by code, for the tests
   ~State() {
     for (auto& s : slots) {
       if (s.fd >= 0) ::close(s.fd);
@@ -123,7 +123,7 @@ inline void Fail(NetCall& c, const char* op, int hostErrno) { c.reportFailure(kB
 
 inline void NetListen(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   r.selectServed = Setting("LOOPNET.Select", 1) ? 1 : 0;
   int type = SOCK_STREAM;
   uint16_t port = 0;
@@ -168,7 +168,7 @@ inline void NetListen(NetCall& c) {
 }
 
 inline void NetAccept(NetCall& c) {
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   Slot* s = SlotOf(c);
   if (!s || !s->listening) return c.failQuietly(9);
   int n = FreeSlot(c);
@@ -188,7 +188,7 @@ inline void NetAccept(NetCall& c) {
 
 inline void NetConnect(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   uint16_t port = r.port;
   switch (r.service) {
     case SVC_RSH: port = 514; break;
@@ -226,7 +226,7 @@ inline void NetSocketNumber(NetCall& c) { c.succeed(static_cast<INT>(c.rec().slo
 
 inline void NetRead(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   Slot* s = SlotOf(c);
   if (!s) return c.failQuietly(9);
   uint8_t* b = c.buffer(r.readLength);
@@ -241,7 +241,7 @@ inline void NetRead(NetCall& c) {
 
 inline void NetWrite(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   Slot* s = SlotOf(c);
   if (!s) return c.failQuietly(9);
   if (r.writeLength == 0) return c.failQuietly(22);
@@ -257,7 +257,7 @@ inline void NetWrite(NetCall& c) {
 
 inline void NetSelect(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   DWORD rd = 0, wr = 0;
   int ready = 0;
   for (int i = 0; i < 32 && i < r.selectCount; ++i) {
@@ -282,7 +282,7 @@ inline void NetSelect(NetCall& c) {
 
 inline void NetRecvfrom(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   Slot* s = SlotOf(c);
   if (!s) return c.failQuietly(9);
   uint8_t* b = c.buffer(r.readLength);
@@ -300,7 +300,7 @@ inline void NetRecvfrom(NetCall& c) {
 
 inline void NetSendto(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   Slot* s = SlotOf(c);
   if (!s) return c.failQuietly(9);
   const uint8_t* b = c.buffer(std::max<WORD>(r.writeLength, 1));
@@ -313,7 +313,7 @@ inline void NetSendto(NetCall& c) {
 }
 
 inline void NetClose(NetCall& c) {
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   if (Slot* s = SlotOf(c)) {
     ::close(s->fd);
     *s = Slot{};
@@ -324,7 +324,7 @@ inline void NetClose(NetCall& c) {
 // The host record and what it points at, in the buffer of byte 102.
 inline void NetGetHostByName(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   std::string name = c.text(r.hostName, 64);
   in_addr addr{};
   if (name.empty() || name == "localhost") {
@@ -348,7 +348,7 @@ inline void NetGetHostByName(NetCall& c) {
 }
 
 inline void NetCloseAll(NetCall& c) {
-  ++St(c).requests;
+  ++St(c).served[c.rec().request];
   for (auto& s : St(c).slots) {
     if (s.fd >= 0) ::close(s.fd);
     s = Slot{};
