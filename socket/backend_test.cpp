@@ -16,6 +16,7 @@
 #include "platform/dos/realmode.h"
 #include "platform/dos/environment.h"
 #include "socket/backend_state.h"
+#include "socket/testing/inet.h"
 #include "socket/testing/vostsock_fixture.h"
 
 namespace pcv::vostsock::testing {
@@ -63,33 +64,6 @@ class HostEcho {
   std::thread thread_;
   std::atomic<bool> ended_{false};
 };
-
-uint16_t FreePort(int type = SOCK_STREAM) {
-  int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-struct InetAddress {
-  WORD family = VKAF_INET;
-  WORD port = 0;  // network order
-  DWORD host = 0;
-  BYTE zero[8] = {};
-};
-static_assert(sizeof(InetAddress) == 16);
-
-InetAddress Loopback(uint16_t port) {
-  InetAddress a;
-  a.port = htons(port);
-  a.host = htonl(INADDR_LOOPBACK);
-  return a;
-}
 
 enum class Mode { Dll, Module };
 
