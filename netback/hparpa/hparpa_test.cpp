@@ -173,6 +173,92 @@ TEST_P(VendorSocketsTest, DatagramsWithSocatAndHostNames) {
   run();
 }
 
+// Debian's telnetd on the far end: its option negotiation arrives first.
+TEST_P(VendorSocketsTest, TelnetToTelnetd) {
+  if (::access("/usr/sbin/telnetd", X_OK) != 0) GTEST_SKIP() << "telnetd is not installed";
+  uint16_t port = FreePort(SOCK_STREAM);
+  Socat server({"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "EXEC:/usr/sbin/telnetd,nofork"});
+  ASSERT_TRUE(server.running());
+  spawn("app", [&] {
+    Start();
+    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    InetAddress a = Loopback(port);
+    ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
+    unsigned char buf[64];
+    INT n = VKRECV(s, reinterpret_cast<char*>(buf), sizeof buf, 0);
+    ASSERT_GE(n, 3) << VKGETERRNO();
+    EXPECT_EQ(buf[0], 0xFF);  // IAC
+    EXPECT_TRUE(buf[1] == 0xFB || buf[1] == 0xFD) << int(buf[1]);  // WILL or DO
+    VKCLOSESOCKET(s);
+    VKCLEANUP();
+  });
+  run();
+}
+
+// Debian's rshd answers only clients on a reserved port: a socket bound
+// below 1024 connects from one (768-1023), so rshd takes the request and
+// answers its status byte; a direct connect from an ordinary port is cut.
+TEST_P(VendorSocketsTest, RshToRshdFromReservedPort) {
+  if (::geteuid() != 0) GTEST_SKIP() << "reserved ports need root";
+  if (::access("/usr/sbin/in.rshd", X_OK) != 0) GTEST_SKIP() << "rshd is not installed";
+  uint16_t port = FreePort(SOCK_STREAM);
+  Socat server({"TCP-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork",
+                "EXEC:/usr/sbin/in.rshd,nofork"});
+  ASSERT_TRUE(server.running());
+  spawn("app", [&] {
+    Start();
+    const char request[] = "0\0root\0root\0echo hi";
+    for (bool reserved : {true, false}) {
+      SCOPED_TRACE(reserved);
+      INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+      if (reserved) {
+        InetAddress local = Loopback(1000);
+        ASSERT_EQ(VKBIND(s, &local, sizeof local), 0);
+      }
+      InetAddress a = Loopback(port);
+      ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
+      EXPECT_EQ(VKSEND(s, request, sizeof request, 0), static_cast<INT>(sizeof request));
+      char status = 0;
+      INT n = VKRECV(s, &status, 1, 0);
+      if (reserved) {
+        // 0 with the command's output, or 1 with rshd's refusal text: either
+        // way rshd took the connection.
+        EXPECT_EQ(n, 1) << VKGETERRNO();
+      } else {
+        EXPECT_LE(n, 0);
+      }
+      VKCLOSESOCKET(s);
+    }
+    VKCLEANUP();
+  });
+  run();
+}
+
+// A listener in the PC that socat connects to from the host.
+TEST_P(VendorSocketsTest, ListenerTakesSocatClient) {
+  uint16_t port = FreePort(SOCK_STREAM);
+  spawn("app", [&] {
+    Start();
+    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    InetAddress a = Loopback(port);
+    ASSERT_EQ(VKBIND(l, &a, sizeof a), 0);
+    ASSERT_EQ(VKLISTEN(l, 1), 0) << VKGETERRNO();
+    Socat client({"-u", "SYSTEM:echo hello", "TCP:127.0.0.1:" + std::to_string(port) + ",retry=100,interval=0.05"});
+    InetAddress from{};
+    INT len = sizeof from;
+    INT c = VKACCEPT(l, &from, &len);
+    ASSERT_GE(c, 0) << VKGETERRNO();
+    EXPECT_EQ(from.host, htonl(INADDR_LOOPBACK));
+    std::string got;
+    char buf[16];
+    INT n;
+    while ((n = VKRECV(c, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
+    EXPECT_EQ(got, "hello\n");
+    VKCLEANUP();
+  });
+  run();
+}
+
 const Build kBuilds[] = {
     {"HpDll", "HPARPA", nullptr, false, 7},
     {"ThreeComDll", "3COMNT", nullptr, true, 7},
