@@ -58,8 +58,10 @@ bool BindWsockets(VendorOps& o, const Ordinals& n) {
 bool BindHp(VendorOps& o) { return BindWsockets(o, kHpOrdinals); }
 bool Bind3Com(VendorOps& o) { return BindWsockets(o, k3ComOrdinals); }
 
-// The DOS builds link the stack's DOS sockets library: the same calls.
+// The DOS builds link the stack's DOS sockets library: the same calls,
+// through the driver's device TCPDRV$.
 bool BindDosLibrary(VendorOps& o) {
+  if (!vendor::TcpdrvPresent()) return false;
   const ModuleDef& lib = vendor::WsocketsHpModule();
   return BindOrdinals(o, kHpOrdinals, [&lib](WORD ord) -> win16::FARPROC {
     for (const auto& row : lib.exports) {

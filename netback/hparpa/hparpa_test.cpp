@@ -69,6 +69,8 @@ class VendorSocketsTest : public VostsockTest, public ::testing::WithParamInterf
     installModule(net::hparpa::ThreeComExe(), "C:\\NET");
     writeFile("C:\\WINDOWS\\VOSTA.INI", std::string("[NVRAM]\nnet-network-software-type=") + GetParam().type + "\n");
     if (GetParam().dosFile) {
+      installModule(vendor::TcpdrvModule(), "C:\\NET");
+      ASSERT_TRUE(dos::RunDosProgram("C:\\NET\\TCPDRV.DOS").resident);
       auto r = dos::RunDosProgram(std::string("C:\\NET\\") + GetParam().dosFile);
       ASSERT_TRUE(r.resident) << r.output;
     }
@@ -257,6 +259,19 @@ TEST_P(VendorSocketsTest, ListenerTakesSocatClient) {
     VKCLEANUP();
   });
   run();
+}
+
+// Without the stack's driver a DOS build is not ready; with it, it loads.
+TEST_F(VostsockTest, DosBuild_NeedsTheDriver) {
+  installModule(net::hparpa::MslnmnExe(), "C:\\NET");
+  installModule(vendor::TcpdrvModule(), "C:\\NET");
+  auto absent = dos::RunDosProgram("C:\\NET\\NBMSLNMN.EXE");
+  EXPECT_EQ(absent.exitCode, 2);
+  EXPECT_NE(absent.output.find("Microsoft LAN Manager software not ready\r\n"), std::string::npos) << absent.output;
+  ASSERT_TRUE(dos::RunDosProgram("C:\\NET\\TCPDRV.DOS").resident);
+  auto loaded = dos::RunDosProgram("C:\\NET\\NBMSLNMN.EXE");
+  EXPECT_TRUE(loaded.resident) << loaded.output;
+  EXPECT_EQ(loaded.output.rfind("MSLNMN net module 2.0 (", 0), 0u) << loaded.output;
 }
 
 const Build kBuilds[] = {

@@ -51,6 +51,11 @@ using WsHtonl = DWORD (*)(DWORD v);
 // The stack's error numbering of a host errno.
 INT WsErrorOf(int hostErrno);
 
+// TCPDRV.DOS, the stacks' DOS protocol driver (device TCPDRV$), whose DOS
+// sockets library makes the same calls as WSOCKETS.DLL.
+const ModuleDef& TcpdrvModule();
+bool TcpdrvPresent();
+
 const ModuleDef& WsocketsHpModule();
 const ModuleDef& Wsockets3ComModule();
 
