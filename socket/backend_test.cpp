@@ -416,6 +416,37 @@ TEST_F(VostsockTest, Scan_DecoySkippedModuleBufferUsedAndClosedAtEnd) {
   EXPECT_EQ(st->served[net::NET_LISTEN], 1);  // the opening request only
 }
 
+// VKCLEANUP sends the close-all only to a back-end DLL of type code 2; the
+// background task's end sends it to any back end.
+TEST_F(VostsockTest, CloseAll_AtCleanupOnlyForTypeTwo) {
+  for (const char* type : {"LOOP", "LOOP2"}) {
+    SCOPED_TRACE(type);
+    installModule(net::loopback::kDll);
+    installModule(net::loopback::kDll2);
+    writeFile("C:\\WINDOWS\\VOSTA.INI", std::string("[NVRAM]\nnet-network-software-type=") + type + "\n");
+    bool two = std::string(type) == "LOOP2";
+    const ModuleDef& dll = two ? net::loopback::kDll2 : net::loopback::kDll;
+    bool leaving = false, left = false;
+    int afterCleanup = -1;
+    spawn("stays", [&] {
+      Start();
+      while (!left) Yield();
+      auto& shell = DllData<net::DllShellData>(dll);
+      afterCleanup = static_cast<net::loopback::State*>(shell.backEndState.get())->served[net::NET_CLOSEALL];
+      VKCLEANUP();
+    });
+    spawn("leaves", [&] {
+      Start();
+      leaving = true;
+      VKCLEANUP();
+      left = true;
+    });
+    run();
+    EXPECT_TRUE(leaving);
+    EXPECT_EQ(afterCleanup, two ? 1 : 0);
+  }
+}
+
 // Two tasks: one waits on the busy mark (with Yield) while the other holds
 // it across a yield of its own.
 TEST_F(VostsockTest, BusyMark_SecondTaskWaitsItsTurn) {

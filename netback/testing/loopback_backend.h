@@ -361,6 +361,7 @@ inline bool Probe(NetCall& c, WORD, WORD, WORD) { return StackPresent(c); }
 inline bool Reportable(NetCall&, WORD& error) { return error != 35 && error != 36; }
 
 extern const ModuleDef kDll;
+extern const ModuleDef kDll2;
 
 inline const BackEnd kBackEnd{
     .info = {"LOOP", 99, "Loopback test stack"},
@@ -371,6 +372,27 @@ inline const BackEnd kBackEnd{
     .probeStack = Probe,
     .reportable = Reportable,
     .dll = &kDll,
+};
+
+// The same stack under type code 2, which the library treats as PC-NFS:
+// every VKCLEANUP sends it a close-all.
+inline const BackEnd kBackEnd2{
+    .info = {"LOOP2", 2, "Loopback test stack (type 2)"},
+    .handlers = {nullptr, NetListen, NetAccept, NetConnect, NetSocketNumber, NetRead, NetWrite, NetSelect,
+                 NetRecvfrom, NetSendto, NetClose, NetGetHostByName, NetCloseAll},
+    .newState = [] { return std::shared_ptr<void>(std::make_shared<State>()); },
+    .initBackEnd = StackPresent,
+    .reportable = Reportable,
+    .dll = &kDll2,
+};
+
+inline const ModuleDef kDll2{
+    .name = "NBLOOP2",
+    .fileName = "NBLOOP2.DLL",
+    .kind = ModuleKind::Library,
+    .exports = DllShell<kBackEnd2>::Exports(),
+    .libMain = DllShell<kBackEnd2>::LibMain,
+    .wep = DllShell<kBackEnd2>::WEP,
 };
 
 inline const ModuleDef kDll{
@@ -391,5 +413,6 @@ inline const ModuleDef kExe{
 
 inline ModuleRegistration regDll(kDll);
 inline ModuleRegistration regExe(kExe);
+inline ModuleRegistration regDll2(kDll2);
 
 }  // namespace pcv::net::loopback
