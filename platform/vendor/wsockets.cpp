@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -28,6 +29,7 @@ constexpr int kHandles = 256;
 struct Engine {
   std::array<int, kHandles> fds;
   win16::HGLOBAL hostBlock = 0;  // where host entries are built
+  std::map<std::string, int> calls;
   Engine() { fds.fill(-1); }
   ~Engine() {
     for (int fd : fds) {
@@ -42,6 +44,17 @@ INT Fail(INT* err, int hostErrno) {
   if (err) *err = WsErrorOf(hostErrno);
   return -1;
 }
+
+// Counts a call; true with the error stored when a fault is injected.
+bool Injected(const char* call, INT* err) {
+  ++E().calls[call];
+  auto n = Pc::current().config().numberSetting(std::string("WSOCKETS.Fail.") + call);
+  if (!n) return false;
+  if (err) *err = static_cast<INT>(*n);
+  return true;
+}
+#define WS_FAULT(call, err) \
+  if (Injected(call, err)) return -1
 
 int Fd(INT s) { return s > 0 && s < kHandles ? E().fds[s] : -1; }
 
@@ -74,6 +87,7 @@ void StackAddress(const sockaddr_in& h, void* a) {
 bool Loopback(const sockaddr_in& h) { return (ntohl(h.sin_addr.s_addr) >> 24) == 127; }
 
 INT WsAcceptImpl(INT s, void* address, INT* length, INT* err) {
+  WS_FAULT("accept", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   sockaddr_in a{};
@@ -98,6 +112,7 @@ INT WsAcceptImpl(INT s, void* address, INT* length, INT* err) {
 }
 
 INT WsBindImpl(INT s, const void* address, INT length, INT* err) {
+  WS_FAULT("bind", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   if (!address || length < 16) return Fail(err, EINVAL);
@@ -119,6 +134,7 @@ INT WsCloseImpl(INT s, INT* err) {
 }
 
 INT WsConnectImpl(INT s, const void* address, INT length, INT* err) {
+  WS_FAULT("connect", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   if (!address || length < 16) return Fail(err, EINVAL);
@@ -150,12 +166,14 @@ INT WsIoctlImpl(INT s, INT request, INT* value, INT* err) {
 }
 
 INT WsListenImpl(INT s, INT backlog, INT* err) {
+  WS_FAULT("listen", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   return ::listen(fd, backlog) < 0 ? Fail(err, errno) : 0;
 }
 
 INT WsRecvImpl(INT s, char* buffer, INT length, INT flags, INT* err) {
+  WS_FAULT("recv", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   ssize_t n = ::recv(fd, buffer, static_cast<size_t>(std::max<INT>(length, 0)), (flags & 1) ? MSG_OOB : 0);
@@ -167,6 +185,7 @@ INT WsRecvImpl(INT s, char* buffer, INT length, INT flags, INT* err) {
 }
 
 INT WsRecvFromImpl(INT s, char* buffer, INT length, INT flags, void* from, INT* fromLength, INT* err) {
+  WS_FAULT("recvfrom", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   sockaddr_in a{};
@@ -185,6 +204,7 @@ INT WsRecvFromImpl(INT s, char* buffer, INT length, INT flags, void* from, INT* 
 }
 
 INT WsSelectImpl(INT width, WORD* read, WORD* write, WORD* except, const WsTimeval*, INT* err) {
+  WS_FAULT("select", err);
   // Polls only: the back ends always pass a zero time-out.
   int ready = 0;
   WORD rOut[16] = {}, wOut[16] = {};
@@ -215,6 +235,7 @@ INT WsSelectImpl(INT width, WORD* read, WORD* write, WORD* except, const WsTimev
 }
 
 INT WsSendImpl(INT s, const char* buffer, INT length, INT flags, INT* err) {
+  WS_FAULT("send", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   ssize_t n = ::send(fd, buffer, static_cast<size_t>(std::max<INT>(length, 0)), MSG_NOSIGNAL | ((flags & 1) ? MSG_OOB : 0));
@@ -226,6 +247,7 @@ INT WsSendImpl(INT s, const char* buffer, INT length, INT flags, INT* err) {
 }
 
 INT WsSendToImpl(INT s, const char* buffer, INT length, INT, const void* to, INT toLength, INT* err) {
+  WS_FAULT("sendto", err);
   int fd = Fd(s);
   if (fd < 0) return Fail(err, EBADF);
   if (!to || toLength < 16) return Fail(err, EINVAL);
@@ -246,6 +268,7 @@ INT WsSetSockOptImpl(INT s, INT level, INT option, const void* value, INT length
 }
 
 INT WsSocketImpl(INT family, INT type, INT, INT* err) {
+  WS_FAULT("socket", err);
   if (family != 2) return Fail(err, EAFNOSUPPORT);
   if (Pc::current().config().numberSetting("WSOCKETS.Absent").value_or(0)) return Fail(err, ENETDOWN);
   int fd = ::socket(AF_INET, (type == 2 ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, 0);
@@ -284,6 +307,7 @@ FARPTR HostEntry(const std::string& name, in_addr addr) {
 }
 
 FARPTR WsGetHostByNameImpl(const char* name, void*) {
+  ++E().calls["gethostbyname"];
   if (!name) return 0;
   std::string n = name;
   in_addr a{};
@@ -296,6 +320,7 @@ FARPTR WsGetHostByNameImpl(const char* name, void*) {
 }
 
 FARPTR WsGetHostByAddrImpl(const void* address, INT length, INT type, void*) {
+  ++E().calls["gethostbyaddr"];
   if (!address || length != 4 || type != 2) return 0;
   in_addr a{};
   std::memcpy(&a, address, 4);
@@ -378,6 +403,17 @@ INT WsErrorOf(int e) {
     case EINVAL: return 22;
     default: return 5;
   }
+}
+
+int WsCalls(const char* call) {
+  auto it = E().calls.find(call);
+  return it == E().calls.end() ? 0 : it->second;
+}
+
+int WsOpenSockets() {
+  int n = 0;
+  for (int fd : E().fds) n += fd >= 0;
+  return n;
 }
 
 const ModuleDef& WsocketsHpModule() { return kHp; }

@@ -48,6 +48,13 @@ using WsGetHostByAddr = FARPTR (*)(const void* address, INT length, INT type, vo
 using WsHtons = WORD (*)(WORD v);
 using WsHtonl = DWORD (*)(DWORD v);
 
+// Fault injection for tests: PC setting "WSOCKETS.Fail.<call>" = n makes
+// every such call fail with the stack's error n ("send", "connect",
+// "select"...).  WsCalls counts the calls made by name.
+int WsCalls(const char* call);
+// The stack's sockets now open.
+int WsOpenSockets();
+
 // The stack's error numbering of a host errno.
 INT WsErrorOf(int hostErrno);
 
