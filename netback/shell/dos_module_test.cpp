@@ -269,5 +269,43 @@ TEST_F(DosModuleTest, Popup_HotKeyExactShiftState) {
   EXPECT_EQ(popups, 1);
 }
 
+// Requests 13 and 14: the mouse driver gets a handler that raises N; the
+// keyboard interrupt raises N with the scan code in AH.  And the PLDEBUG
+// report at the close-all.
+TEST_F(DosModuleTest, MouseKeyboardHooksAndDebugReport) {
+  dos::SetEnv("PLDEBUG", "");
+  auto r = dos::RunDosProgram("C:\\NB\\NBLOOP.EXE 100");
+  ASSERT_TRUE(r.resident) << r.output;
+  uint16_t seg = static_cast<uint16_t>(r.psp + 0x10);
+  dos::RealModeRegs mouse{};
+  dos::RegisterInterrupt(0x33, [&](dos::RealModeRegs& regs) { mouse = regs; });
+  Dispatch(seg, NET_HOOKMOUSE);
+  EXPECT_EQ(mouse.ax(), 0x000C);
+  EXPECT_EQ(mouse.cx(), 0x7F);
+  EXPECT_EQ(mouse.es, seg);
+  EXPECT_EQ(std::memcmp(mem().host(win16::RealToLinear(seg, mouse.dx()), 3), "\xCD\x64\xCB", 3), 0);
+  int raised = 0;
+  uint8_t scan = 0;
+  dos::RegisterRealModeEntry(0x9000, 0, [&](dos::RealModeRegs& regs) {
+    ++raised;
+    scan = regs.ah();
+  });
+  dos::SetVector(100, dos::MakeSegPtr(0x9000, 0));
+  dos::RealModeRegs event{};
+  dos::CallRealMode(mouse.es, mouse.dx(), event);
+  EXPECT_EQ(raised, 1);
+  Dispatch(seg, NET_HOOKKEYBOARD);
+  EXPECT_EQ(dos::GetVector(0x09), dos::MakeSegPtr(seg, modlayout::kKeyboard));
+  ASSERT_TRUE(bios::PushKey(0x1E, 'a'));
+  dos::RealModeRegs key{};
+  ASSERT_TRUE(dos::CallInterrupt(0x09, key));
+  EXPECT_EQ(raised, 2);
+  EXPECT_EQ(scan, 0x1E);
+  size_t before = dos::ConsoleOutput().size();
+  Dispatch(seg, NET_CLOSEALL);
+  EXPECT_EQ(dos::ConsoleOutput().substr(before),
+            "available near heap memory: 16384 bytes\r\nnumber of malloc calls: 0\r\n");
+}
+
 }  // namespace
 }  // namespace pcv::net
