@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <random>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -59,6 +60,12 @@ struct Build {
 
 class VendorSocketsTest : public VostsockTest, public ::testing::WithParamInterface<Build> {
  protected:
+  // The back ends seed their reserved-port choice with the BIOS tick count,
+  // which virtual time starts at 0 in every PC: a tick of its own for each
+  // test keeps the tests' ports apart (a closed port stays taken a while).
+  void configure(PcConfig& config) override {
+    config.settings["BIOS.Ticks"] = std::to_string(std::random_device{}() % 1573040);
+  }
   void SetUp() override {
     VostsockTest::SetUp();
     installModule(GetParam().threeCom ? vendor::Wsockets3ComModule() : vendor::WsocketsHpModule());
@@ -272,6 +279,50 @@ TEST_F(VostsockTest, DosBuild_NeedsTheDriver) {
   auto loaded = dos::RunDosProgram("C:\\NET\\NBMSLNMN.EXE");
   EXPECT_TRUE(loaded.resident) << loaded.output;
   EXPECT_EQ(loaded.output.rfind("MSLNMN net module 2.0 (", 0), 0u) << loaded.output;
+}
+
+// The reserved local port is one of 768-1023, seen from the host's side.
+TEST_P(VendorSocketsTest, Connect_ReservedSourcePortInRange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "reserved ports need root";
+  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in la{};
+  la.sin_family = AF_INET;
+  la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(lfd, reinterpret_cast<sockaddr*>(&la), sizeof la);
+  socklen_t ll = sizeof la;
+  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&la), &ll);
+  ::listen(lfd, 4);
+  std::vector<int> ports;
+  std::thread host([&] {
+    for (int i = 0; i < 3; ++i) {
+      sockaddr_in p{};
+      socklen_t pl = sizeof p;
+      int c = ::accept(lfd, reinterpret_cast<sockaddr*>(&p), &pl);
+      if (c < 0) return;
+      ports.push_back(ntohs(p.sin_port));
+      ::close(c);
+    }
+  });
+  spawn("app", [&] {
+    Start();
+    for (int i = 0; i < 3; ++i) {
+      INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+      InetAddress local = Loopback(1000);
+      ASSERT_EQ(VKBIND(s, &local, sizeof local), 0);
+      InetAddress a = Loopback(ntohs(la.sin_port));
+      ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
+      VKCLOSESOCKET(s);
+    }
+    VKCLEANUP();
+  });
+  run();
+  host.join();
+  ::close(lfd);
+  ASSERT_EQ(ports.size(), 3u);
+  for (int p : ports) {
+    EXPECT_GE(p, 768);
+    EXPECT_LE(p, 1023);
+  }
 }
 
 const Build kBuilds[] = {

@@ -119,8 +119,8 @@ INT WsBindImpl(INT s, const void* address, INT length, INT* err) {
   sockaddr_in a = HostAddress(address);
   // INADDR_ANY means this machine's loopback here.
   if (a.sin_addr.s_addr == 0) a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int on = 1;
-  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  // As in 4.3BSD without SO_REUSEADDR: a port still in use (TIME_WAIT
+  // included) is refused, so a caller drawing reserved ports tries another.
   if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) return Fail(err, errno);
   return 0;
 }
