@@ -90,7 +90,8 @@ bool BindReserved(State& s, INT h) {
   return false;
 }
 
-// A name of four decimal parts, each 0-255; false for anything else.
+}  // namespace
+
 bool DottedAddress(const std::string& name, uint8_t out[4]) {
   int part = 0;
   int value = -1;
@@ -110,8 +111,6 @@ bool DottedAddress(const std::string& name, uint8_t out[4]) {
   out[3] = static_cast<uint8_t>(value);
   return true;
 }
-
-}  // namespace
 
 bool NetInitBackEnd(NetCall& c) {
   State& s = St(c);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "netback/shell/backend.h"
 #include "platform/vendor/wsockets.h"
@@ -55,6 +56,10 @@ struct State {
     for (INT& s : slots) s = -1;
   }
 };
+
+// A host name that is an address: four decimal parts, each 0-255, and
+// nothing else; false for any other name.
+bool DottedAddress(const std::string& name, uint8_t out[4]);
 
 // The handler table entries of this source.
 void NetListen(NetCall& c);
