@@ -6,6 +6,7 @@
 
 #include "platform/kernel/kernel.h"
 
+#include "socket/backend.h"
 #include "socket/state.h"
 #include "platform/user/user.h"
 
@@ -43,7 +44,11 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     if (both & st.freeSet.w[i]) return fail(WSAEBADF);
     if (both & st.kindSet[KIND_SERIAL].w[i]) serial = true;
   }
-  DWORD step = serial ? kSerialStep : kOneDay;
+  DWORD step = kOneDay;
+  // The module part: the back end's slots of the sets' module sockets.
+  ModuleSelect module = moduleSelectPrepare(rd, wr, n);
+  if (module.any) step = module.step;
+  if (serial) step = kSerialStep;
   DWORD deadline = 0;
   if (timeout) {
     deadline = tickNow() + static_cast<DWORD>(timeout->tv_sec) * 1000u +
@@ -65,6 +70,11 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     }
     if (inLibrary) result += 1;
     if (serial) result += serialReady(rd, wr, rOut, wOut, words);
+    if (module.any) {
+      int m = moduleSelectPoll(module, rd, wr, n, rOut, wOut);
+      if (m < 0) return -1;
+      result += m;
+    }
     if (result > 0) break;
     DWORD now = tickNow();
     DWORD until = now + step;
