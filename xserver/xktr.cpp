@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -525,11 +526,17 @@ void Watch(Conn& c) {
   c.watchEvents = want;
 }
 
-// The host X server named by the setting: ":N" or a socket path.
-int ConnectHost() {
+// The socket path of the host X server the setting names (":N" or a
+// path); empty without one.
+std::string HostPath() {
   std::string host = Setting("xktr.host-display");
-  if (host.empty()) return -1;
-  std::string path = host[0] == ':' ? "/tmp/.X11-unix/X" + host.substr(1, host.find('.') - 1) : host;
+  if (host.empty()) return {};
+  return host[0] == ':' ? "/tmp/.X11-unix/X" + host.substr(1, host.find('.') - 1) : host;
+}
+
+int ConnectHost() {
+  std::string path = HostPath();
+  if (path.empty()) return -1;
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   if (path.size() >= sizeof a.sun_path) return -1;
@@ -612,9 +619,13 @@ void ProbeHost() {
   auto& st = St();
   if (Setting("xktr.host-display").empty() || DisplayListener()) return;
   if (static_cast<LONG>(GetTickCount() - st.nextHostProbe) < 0) return;
-  int fd = ConnectHost();
-  if (fd >= 0) {
-    ::close(fd);
+  // Only the socket is looked for: a connection opened and closed again
+  // would be the host server's last client going, and an X server resets
+  // then, dropping whoever connects meanwhile.  A socket left by a server
+  // that has gone is found out at the next client's connect.
+  struct stat sb{};
+  std::string path = HostPath();
+  if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISSOCK(sb.st_mode)) {
     Listen(DisplayName().c_str(), Service::Display);
   } else {
     st.nextHostProbe = GetTickCount() + kHostProbeMs;
