@@ -52,6 +52,7 @@ TEST(ParseValue, EveryKind) {
       {"pref-phone-number-table", "{ {\"1\" \"x\" 0 no no } }", "{ { 1 \"x\" 0 \"no\" \"no\" } }"},
       {"pref-phone-number-table", "{ {\"1\" \"x\" } }", nullptr},
       {"exec-zeb-connections", "{ {\"a\" \"b\" } }", nullptr},
+      {"login-xdm-indirects", "\"Use-First\"", "\"use first\""},  // as the user interface stores a choice
       {"exec-zeb-connections", "{ }", "{ }"},
       {"exec-zeb-connections", "{ {\"a }\" } {007 } {nil } }", "{ { \"a }\" } { 007 } { nil } }"},
       {"exec-zeb-connections", "{ { \"a\" }{ \"b\" }}", "{ { \"a\" } { \"b\" } }"},
