@@ -271,7 +271,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
   if (!e) return -1;
   DWORD req = static_cast<DWORD>(request);
   // Every request but the two line-break ones reads or fills the argument.
-  if (!argument && req != VKTIOCCBRK && req != VKTIOCSBRK && e->kind != KIND_PSEUDO) {
+  if (!argument && req != VKTIOCCBRK && req != VKTIOCSBRK) {
     return fail(WSAEFAULT);
   }
   if (req == VKFIONBIO) {
