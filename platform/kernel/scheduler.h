@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <boost/context/fiber.hpp>
 #include <cstdint>
 #include <deque>
@@ -97,6 +98,13 @@ class Scheduler {
   // Ends the running task with an exit code; does not return.
   [[noreturn]] void exitCurrent(int code);
 
+  // Work run for a task each time it returns from Yield (see
+  // kernel::SetYieldHook).
+  void setYieldHook(void (*hook)()) { yieldHook_ = hook; }
+  void runYieldHook() {
+    if (yieldHook_) yieldHook_();
+  }
+
   // --- Called from anywhere on the PC's thread ---
   void wake(Task* t);
   // Observers of task exit, run while the exiting task is still current.
@@ -132,12 +140,18 @@ class Scheduler {
 
   uint64_t switches() const { return switches_; }
 
+  // Virtual time: how long the watched host descriptors must stay quiet,
+  // in real milliseconds, before time jumps to the next deadline.
+  void setHostGraceMs(uint64_t ms) { hostGraceMs_ = ms; }
+  uint64_t hostGraceMs() const { return hostGraceMs_; }
+
  private:
   void switchToTask(Task* t);
   void switchToScheduler();
   void reap();
   bool pollHost(int timeoutMs);
   void drainPosted();
+  void waitForHostOrJump(uint64_t next);
 
   Clock& clock_;
   std::vector<std::unique_ptr<Task>> tasks_;
@@ -163,6 +177,12 @@ class Scheduler {
   uint64_t activity_ = 0;  // bumped by wake() and busy yields
   uint64_t lastRealPollMs_ = 0;
   int pendingThreadWork_ = 0;
+  void (*yieldHook_)() = nullptr;
+  int live_ = 0;              // tasks not yet dead
+  bool reapPending_ = false;  // a task died since the last reap
+  std::atomic<bool> postedPending_{false};
+  uint64_t hostGraceMs_ = 250;
+  uint64_t quietSinceMs_ = 0;  // real ms when the PC last fell idle, or 0
   void* schedFakeStack_ = nullptr;
   const void* schedStackBottom_ = nullptr;
   size_t schedStackSize_ = 0;

@@ -26,6 +26,8 @@ Pc::Pc(PcConfig config)
       scheduler_(clock_) {
   if (g_current) throw std::logic_error("one PC at a time in one process");
   g_current = this;
+  // Virtual time waits this long (real ms) for quiet host peers to answer.
+  scheduler_.setHostGraceMs(config_.numberSetting("clock.hostgrace").value_or(250));
   for (auto& [order, fn] : Inits()) fn(*this);
 }
 
