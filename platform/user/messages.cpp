@@ -42,7 +42,8 @@ void Reply(const SendRef& r, LRESULT result) {
 
 MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = State();
-  return MSG{hwnd, msg, wParam, lParam, GetTickCount(), s.cursor};
+  // Stamped from the scheduler's copy of the clock, read once per round.
+  return MSG{hwnd, msg, wParam, lParam, Pc::current().clock().roundTickCount(), s.cursor};
 }
 
 bool PostTo(Task* t, const MSG& m) {
