@@ -135,7 +135,10 @@ int Scheduler::liveCount() const {
   return live_;
 }
 
-void Scheduler::switchToTask(Task* t) {
+// Both switches are inlined where they are used: a context switch leaves
+// the processor's return predictions behind, so each call level between a
+// task's code and the jump costs a mispredicted return on the way back.
+__attribute__((always_inline)) inline void Scheduler::switchToTask(Task* t) {
   current_ = t;
   ++switches_;
   PCV_START_SWITCH(&schedFakeStack_, t->stackBottom_, t->stackSize_);
@@ -144,8 +147,8 @@ void Scheduler::switchToTask(Task* t) {
   current_ = nullptr;
 }
 
-void Scheduler::switchToScheduler() {
-  Task* self = current_;
+__attribute__((always_inline)) inline void Scheduler::switchToScheduler() {
+  [[maybe_unused]] Task* self = current_;
   // While the PC goes away a task only unwinds; a destructor that waits
   // during that unwind returns at once.
   if (shuttingDown_) {

@@ -45,11 +45,9 @@ class Task {
   template <class T>
   T& state_of() {
     const size_t id = StateTypeId<T>();
-    if (id < states_.size() && states_[id]) return *static_cast<T*>(states_[id].get());
-    std::shared_ptr<void> made(new T(), [](void* p) { delete static_cast<T*>(p); });
-    if (id >= states_.size()) states_.resize(id + 1);
-    states_[id] = std::move(made);
-    return *static_cast<T*>(states_[id].get());
+    if (id < states_.size() && states_[id]) [[likely]]
+      return *static_cast<T*>(states_[id].get());
+    return make_state<T>(id);
   }
   template <class T>
   T* find_state() {
@@ -59,6 +57,13 @@ class Task {
 
  private:
   friend class Scheduler;
+  template <class T>
+  [[gnu::noinline]] T& make_state(size_t id) {
+    std::shared_ptr<void> made(new T(), [](void* p) { delete static_cast<T*>(p); });
+    if (id >= states_.size()) states_.resize(id + 1);
+    states_[id] = std::move(made);
+    return *static_cast<T*>(states_[id].get());
+  }
   std::function<int()> body_;
   boost::context::fiber fiber_;
   bool started_ = false;
