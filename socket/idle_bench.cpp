@@ -153,7 +153,8 @@ int main() {
     return 1;
   }
   const std::string socket = xvfb.SocketPath();
-  const std::string display = ":" + socket.substr(socket.rfind('X') + 1);
+  std::string display(":");
+  display += socket.substr(socket.rfind('X') + 1);
   setenv("DISPLAY", display.c_str(), 1);
   const Run shown = IdlePc(true);
   std::printf("headless: %d tasks waiting, %.3f s CPU in %.2f s (%.2f%%)\n", headless.waiting,
