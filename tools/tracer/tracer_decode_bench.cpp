@@ -106,7 +106,7 @@ int main() {
               s.chunks.push_back(k);
               s.bytes += k.bytes.size();
             },
-            120)) {
+            300)) {
       std::fprintf(stderr, "%s did not run to its end\n", s.name.c_str());
       return 1;
     }
