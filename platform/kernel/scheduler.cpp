@@ -11,15 +11,6 @@
 
 #include "platform/kernel/fault.h"
 
-#if defined(PCV_ASAN)
-#include <sanitizer/common_interface_defs.h>
-#define PCV_START_SWITCH(save, bottom, size) __sanitizer_start_switch_fiber(save, bottom, size)
-#define PCV_FINISH_SWITCH(save, bottom, size) __sanitizer_finish_switch_fiber(save, bottom, size)
-#else
-#define PCV_START_SWITCH(save, bottom, size) ((void)0)
-#define PCV_FINISH_SWITCH(save, bottom, size) ((void)0)
-#endif
-
 namespace pcv {
 
 namespace ctx = boost::context;
@@ -135,9 +126,7 @@ int Scheduler::liveCount() const {
   return live_;
 }
 
-// Both switches are inlined where they are used: a context switch leaves
-// the processor's return predictions behind, so each call level between a
-// task's code and the jump costs a mispredicted return on the way back.
+// Inlined where it is used, as switchToScheduler is (see yield).
 __attribute__((always_inline)) inline void Scheduler::switchToTask(Task* t) {
   current_ = t;
   ++switches_;
@@ -147,26 +136,13 @@ __attribute__((always_inline)) inline void Scheduler::switchToTask(Task* t) {
   current_ = nullptr;
 }
 
-__attribute__((always_inline)) inline void Scheduler::switchToScheduler() {
-  [[maybe_unused]] Task* self = current_;
-  // While the PC goes away a task only unwinds; a destructor that waits
-  // during that unwind returns at once.
-  if (shuttingDown_) {
-    if (std::uncaught_exceptions() > 0) return;
-    throw TaskExitUnwind{-1};
-  }
-  PCV_START_SWITCH(&self->asanFakeStack_, schedStackBottom_, schedStackSize_);
-  schedFiber_ = std::move(schedFiber_).resume();
-  PCV_FINISH_SWITCH(self->asanFakeStack_, &schedStackBottom_, &schedStackSize_);
-  if (shuttingDown_ && std::uncaught_exceptions() == 0) throw TaskExitUnwind{-1};
+void Scheduler::unwindInsteadOfSwitch() {
+  if (std::uncaught_exceptions() > 0) return;
+  throw TaskExitUnwind{-1};
 }
 
-void Scheduler::yield(bool idle) {
-  Task* self = current_;
-  if (!self || self->lockDepth_ > 0) return;
-  if (!idle) ++activity_;
-  readyQueue_.push_back(self);
-  switchToScheduler();
+void Scheduler::unwindAfterSwitch() {
+  if (std::uncaught_exceptions() == 0) throw TaskExitUnwind{-1};
 }
 
 bool Scheduler::directedYield(Task* target) {

@@ -25,6 +25,16 @@
 #include "platform/kernel/state_id.h"
 #include "platform/kernel/types.h"
 
+// Switches between stacks are announced to AddressSanitizer.
+#if defined(PCV_ASAN)
+#include <sanitizer/common_interface_defs.h>
+#define PCV_START_SWITCH(save, bottom, size) __sanitizer_start_switch_fiber(save, bottom, size)
+#define PCV_FINISH_SWITCH(save, bottom, size) __sanitizer_finish_switch_fiber(save, bottom, size)
+#else
+#define PCV_START_SWITCH(save, bottom, size) ((void)0)
+#define PCV_FINISH_SWITCH(save, bottom, size) ((void)0)
+#endif
+
 namespace pcv {
 
 class Scheduler;
@@ -41,6 +51,9 @@ class Task {
   win16::HINSTANCE instance = 0;
   win16::HMODULE module = 0;
   win16::WORD pdb = 0;
+  // Set when work waits for the task's next Yield (a send from another
+  // task): Yield runs the yield hook only then.
+  bool yieldWork = false;
   // Per-task state of subsystems (message queue, errno of a library...).
   template <class T>
   T& state_of() {
@@ -94,7 +107,16 @@ class Scheduler {
   // Lets every other ready task run once; returns at once when none is ready.
   // `idle` says the caller has nothing to do (an empty PeekMessage, a Yield
   // in a polling loop): a round of idle yields lets virtual time pass.
-  void yield(bool idle = true);
+  // Inline, down to the jump: a context switch leaves the processor's
+  // return predictions behind, so every call level between a task's code
+  // and the jump costs a mispredicted return on the way back.
+  void yield(bool idle = true) {
+    Task* self = current_;
+    if (!self || self->lockDepth_ > 0) return;
+    if (!idle) ++activity_;
+    readyQueue_.push_back(self);
+    switchToScheduler();
+  }
   // Runs `target` next if it is ready, then returns to the caller.
   bool directedYield(Task* target);
   // Blocks the running task until wake() is called for it.  A wake that came
@@ -108,6 +130,10 @@ class Scheduler {
   void setYieldHook(void (*hook)()) { yieldHook_ = hook; }
   void runYieldHook() {
     if (yieldHook_) yieldHook_();
+  }
+  // After a Yield: the hook, when work waits for the running task.
+  void runYieldWork() {
+    if (current_ && current_->yieldWork) runYieldHook();
   }
 
   // --- Called from anywhere on the PC's thread ---
@@ -152,7 +178,22 @@ class Scheduler {
 
  private:
   void switchToTask(Task* t);
-  void switchToScheduler();
+  void switchToScheduler() {
+    [[maybe_unused]] Task* self = current_;
+    // While the PC goes away a task only unwinds; a destructor that waits
+    // during that unwind returns at once.
+    if (shuttingDown_) [[unlikely]] {
+      unwindInsteadOfSwitch();
+      return;
+    }
+    PCV_START_SWITCH(&self->asanFakeStack_, schedStackBottom_, schedStackSize_);
+    schedFiber_ = std::move(schedFiber_).resume();
+    PCV_FINISH_SWITCH(self->asanFakeStack_, &schedStackBottom_, &schedStackSize_);
+    if (shuttingDown_) [[unlikely]] unwindAfterSwitch();
+  }
+  // Throws the task's unwind unless it is unwinding already.
+  void unwindInsteadOfSwitch();
+  void unwindAfterSwitch();
   void reap();
   bool pollHost(int timeoutMs);
   void drainPosted();

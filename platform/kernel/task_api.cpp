@@ -42,7 +42,7 @@ BOOL Yield() {
   // (a send can only be queued while its target is switched out).
   Scheduler& s = Pc::current().scheduler();
   s.yield(true);
-  s.runYieldHook();
+  s.runYieldWork();
   return TRUE;
 }
 
