@@ -11,6 +11,14 @@
 
 #include "platform/kernel/fault.h"
 
+// The switch annotations are in scheduler.h; freed stacks are unpoisoned here.
+#if defined(PCV_ASAN)
+#include <sanitizer/asan_interface.h>
+#define PCV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define PCV_UNPOISON(p, n) ((void)0)
+#endif
+
 namespace pcv {
 
 namespace ctx = boost::context;
@@ -42,7 +50,12 @@ struct RecordingStack {
     *size = sc.size;
     return sc;
   }
-  void deallocate(ctx::stack_context& sc) noexcept { inner.deallocate(sc); }
+  // The sanitizer's marks on the frames a task left behind stay with the
+  // address range, and the next stack mapped there would inherit them.
+  void deallocate(ctx::stack_context& sc) noexcept {
+    PCV_UNPOISON(static_cast<char*>(sc.sp) - sc.size, sc.size);
+    inner.deallocate(sc);
+  }
 };
 
 }  // namespace
