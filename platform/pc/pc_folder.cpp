@@ -94,7 +94,9 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
                       "; xktr.host-display=:0    the host X server that the PC's X display relays\n"
                       ";                         to (\":N\" or a socket path); without one the\n"
                       ";                         display refuses its clients\n"
-                      "; xktr.display=0          the number of the PC's own X display\n");
+                      "; xktr.display=0          the number of the PC's own X display\n"
+                      "; clock.hostgrace=250     in virtual time: real milliseconds the watched host\n"
+                      ";                         descriptors stay quiet before time jumps\n");
   ok &= WriteText(win / "WIN.INI", Dos("[windows]\nload=\nrun=\n\n[Desktop]\nWallpaper=(None)\n"));
   ok &= WriteText(win / "SYSTEM.INI",
                   Dos("[boot]\nshell=progman.exe\ndisplay.drv=vga.drv\n\n[386Enh]\n"));
