@@ -41,6 +41,11 @@ HANDLE LockCurrentTask(BOOL lock) {
   return s.currentLocked() ? GetCurrentTask() : 0;
 }
 
+HTASK IsTaskLocked() {
+  // Only the running task can be locked: a locked task never switches away.
+  return Pc::current().scheduler().currentLocked() ? GetCurrentTask() : 0;
+}
+
 BOOL Yield() {
   kernel::RunYieldHook();
   Pc::current().scheduler().yield(true);

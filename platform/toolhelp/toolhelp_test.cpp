@@ -97,7 +97,7 @@ TEST_F(ToolhelpTest, GlobalFirst_WalkShowsOwnersTypesAndLinearAddresses) {
     }
     const GLOBALENTRY* e = ByHandle(all, g);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->dwAddress, GetSelectorBaseLinear(g | 1));
+    EXPECT_EQ(e->dwAddress, GetSelectorBase(g | 1));
     EXPECT_GE(e->dwAddress, 0x110000u);
     EXPECT_GE(e->dwBlockSize, 5000u);
     EXPECT_EQ(e->wcLock, 1);
@@ -141,7 +141,7 @@ TEST_F(ToolhelpTest, GlobalFirst_WalkShowsOwnersTypesAndLinearAddresses) {
     GLOBALENTRY one{};
     one.dwSize = sizeof one;
     ASSERT_TRUE(GlobalEntryHandle(&one, g));
-    EXPECT_EQ(one.dwAddress, GetSelectorBaseLinear(g | 1));
+    EXPECT_EQ(one.dwAddress, GetSelectorBase(g | 1));
     GLOBALINFO info{};
     info.dwSize = sizeof info;
     ASSERT_TRUE(GlobalInfo(&info));
