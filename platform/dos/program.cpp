@@ -169,7 +169,7 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
   uint16_t psp = envSeg ? Mcb().allocate(progParas, McbChain::kOwnerDos) : 0;
   if (!psp) {
     if (envSeg) Mcb().free(envSeg);
-    result.error = "Not enough memory";
+    result.error = Mcb().destroyed() ? "Memory control blocks destroyed" : "Not enough memory";
     return result;
   }
   // Both blocks belong to the new PSP; the program block carries its name.
@@ -325,7 +325,7 @@ void DosProgramContext::print(std::string_view text) const {
 }
 
 uint8_t* DosProgramContext::at(uint16_t seg, uint16_t off, uint32_t len) const {
-  return Mem().host(win16::RealToLinear(seg, off), len);
+  return RealModeBytes(seg, off, len);
 }
 
 void DosProgramContext::exit(int code) const {
