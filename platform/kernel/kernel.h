@@ -186,6 +186,12 @@ using LPCATCHBUF = CATCHBUF*;
 int Catch(CATCHBUF& buf, const std::function<void()>& body);
 [[noreturn]] void Throw(const CATCHBUF& buf, int value);
 
+// --- Debugging ---
+// Writes the text to the host's standard error when the PC's setting
+// "debug-output" is a number other than 0 (carriage returns dropped);
+// otherwise nothing happens, as on a PC without a debug terminal.
+void OutputDebugString(LPCSTR text);
+
 // --- System facts ---
 // SetErrorMode flags; the mode belongs to the task.
 constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;
