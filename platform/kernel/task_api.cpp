@@ -2,6 +2,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/tasks.h"
 #include "platform/pc/pc.h"
+#include "platform/system/system.h"
 
 namespace pcv::kernel {
 
@@ -58,7 +59,12 @@ BOOL DirectedYield(HTASK h) {
   return s.directedYield(s.find(h)) ? TRUE : FALSE;
 }
 
-DWORD GetTickCount() { return Pc::current().clock().tickCount(); }
+DWORD GetTickCount() {
+  const DWORD now = Pc::current().clock().tickCount();
+  // SYSTEM's counter shows every tick count handed out.
+  pcv::system::MirrorTicks(now);
+  return now;
+}
 
 DWORD GetCurrentTime() { return GetTickCount(); }
 
