@@ -21,9 +21,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <new>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
+#include "platform/kernel/state_id.h"
 #include "platform/kernel/types.h"
 
 namespace pcv {
@@ -66,6 +69,9 @@ struct ModuleDef {
   const void* resources = nullptr;  // compiled resource directory, if any
   DosMainProc dosMain = nullptr;    // a DosProgram's entry; its result is the exit code
   uint32_t dosImageSize = 4096;     // bytes a DosProgram's image takes after its PSP
+  // A program's static data: bytes of each instance's data segment, from
+  // 10h on, beside its local heap (see InstanceData).
+  uint32_t staticBytes = 1024;
 };
 
 class ModuleRegistration {
@@ -84,6 +90,13 @@ bool InstallSystemModules(const std::filesystem::path& hostSystemDir);
 
 namespace kernel {
 
+// Where each type of a program's static data lies in its data segment: the
+// same offset in every instance, so that GetInstanceData finds it.
+struct StaticLayout {
+  std::vector<std::pair<size_t, uint32_t>> offsets;  // state type id -> offset
+  uint32_t end = 0x10;                               // the first byte not yet given
+};
+
 struct LoadedModule {
   const ModuleDef* def = nullptr;
   win16::HMODULE hModule = 0;    // selector of the module's database block
@@ -92,13 +105,15 @@ struct LoadedModule {
   std::string path;              // full DOS path of the file it came from
   std::vector<LoadedModule*> linked;  // imports it holds a use of
   std::map<std::type_index, std::shared_ptr<void>> data;
+  StaticLayout statics;          // a program's static data, for all its instances
 };
 
 struct Instance {
   win16::HINSTANCE handle = 0;   // the instance's data segment
   LoadedModule* module = nullptr;
   win16::HTASK task = 0;
-  std::map<std::type_index, std::shared_ptr<void>> data;
+  StaticLayout ownLayout;        // a module-less program's own
+  std::vector<size_t> made;      // static data types set up in this instance
 };
 
 LoadedModule* FindLoaded(win16::HANDLE moduleOrInstance);
@@ -130,12 +145,38 @@ T& DllData(const ModuleDef& def) {
   return kernel::DataIn<T>(m->data);
 }
 
-// A program's state, one per instance: two instances never share it.
+// The DLL's data when the DLL is loaded, else nullptr (for hooks that run
+// whether or not it is).
+template <class T>
+T* FindDllData(const ModuleDef& def) {
+  kernel::LoadedModule* m = kernel::FindLoadedByDef(def);
+  return m ? &kernel::DataIn<T>(m->data) : nullptr;
+}
+
+namespace kernel {
+// The host address of `size` bytes of static data of type `typeId` in the
+// instance's data segment; *fresh when this instance had not used it yet.
+// Throws when the module's static area is full.
+void* InstanceStatic(Instance& i, size_t typeId, size_t size, size_t align, bool* fresh);
+}  // namespace kernel
+
+// A program's static data, one per instance: two instances never share it.
+// It lives in the instance's data segment in PC memory, at the same offset
+// in every instance, so that a second instance can copy the first's with
+// GetInstanceData(hPrevInstance, &InstanceData<T>(), sizeof(T)).  It is
+// made as T() in each instance at first use.  The reference holds while the
+// data segment stays where it is: ask again after anything that may grow the
+// local heap.
 template <class T>
 T& InstanceData() {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
+                "static data lives in PC memory: plain values only");
   kernel::Instance* i = kernel::CurrentInstance();
   if (!i) throw std::logic_error("no program instance is running");
-  return kernel::DataIn<T>(i->data);
+  bool fresh = false;
+  void* p = kernel::InstanceStatic(*i, StateTypeId<T>(), sizeof(T), alignof(T), &fresh);
+  if (fresh) return *new (p) T();
+  return *static_cast<T*>(p);
 }
 
 }  // namespace pcv

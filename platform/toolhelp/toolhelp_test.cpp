@@ -311,6 +311,7 @@ BOOL RecordNotice(WORD id, DWORD data) {
 
 TEST_F(ToolhelpTest, NotifyRegister_ExitTaskComesWhileTheExitingTaskRuns) {
   g_notices.clear();
+  ASSERT_GE(LoadLibrary("TOOLHELP.DLL"), 32);  // its list is the DLL's data
   HTASK prog = 0, quitter = 0;
   bool stillRegistered = true;
   quitter = spawn("quitter", [&] {
@@ -362,6 +363,7 @@ BOOL CountingNotice(WORD id, DWORD) {
 
 TEST_F(ToolhelpTest, NotifyRegister_AFaultingCallbackStopsNoOther) {
   g_heard = 0;
+  ASSERT_GE(LoadLibrary("TOOLHELP.DLL"), 32);
   bool registered = false;
   spawn("faulty", [&] {
     ASSERT_TRUE(NotifyRegister(0, FaultingNotice, NF_NORMAL));
