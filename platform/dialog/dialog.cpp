@@ -9,6 +9,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/internal.h"
 #include "platform/gdi/gdi.h"
+#include "platform/kernel/far_string.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
 #include "platform/resource/resource.h"
@@ -151,15 +152,7 @@ bool LoadTemplate(HINSTANCE inst, LPCSTR name, DialogTemplate* out) {
 // lies in the PC's memory; a host pointer is trusted to 64 KB.
 size_t TemplateRoom(const void* p) {
   const FARPTR far = FarPtrOf(p);
-  if (!far) return 0xFFFF;
-  size_t lo = 1, hi = 0x10000 - OFFSETOF(far);
-  if (!HostPtrOf(far, 1)) return 0;
-  while (lo < hi) {
-    const size_t mid = (lo + hi + 1) / 2;
-    if (HostPtrOf(far, static_cast<DWORD>(mid))) lo = mid;
-    else hi = mid - 1;
-  }
-  return lo;
+  return far ? pcv::FarRoom(far) : 0xFFFF;
 }
 
 int RunModal(HWND dlg, HWND owner) {
