@@ -71,7 +71,9 @@ TEST_F(ExportsTest, GetProcAddress_TheNamesProgramsBind) {
       {"SYSTEM", "GetSystemMSecCount"},      {"TOOLHELP", "GLOBALFIRST"},
       {"TOOLHELP", "GLOBALNEXT"},            {"TOOLHELP", "MODULEFINDHANDLE"},
       {"TOOLHELP", "TASKFINDHANDLE"},        {"MMSYSTEM", "timeGetTime"},
-      {"MMSYSTEM", "waveOutGetNumDevs"},
+      {"MMSYSTEM", "waveOutGetNumDevs"},     {"USER", "lstrcmpi"},
+      {"USER", "IntersectRect"},             {"USER", "AnsiLower"},
+      {"KERNEL", "lstrcpy"},                 {"KERNEL", "lstrlen"},
   };
   for (const Row& r : rows) {
     HINSTANCE h = Load(r.module);

@@ -186,6 +186,14 @@ using LPCATCHBUF = CATCHBUF*;
 int Catch(CATCHBUF& buf, const std::function<void()>& body);
 [[noreturn]] void Throw(const CATCHBUF& buf, int value);
 
+// --- Strings (native pointers; a null pointer reads as "") ---
+int lstrcmp(LPCSTR a, LPCSTR b);
+LPSTR lstrcpy(LPSTR dst, LPCSTR src);
+// Copies at most size - 1 characters and always ends with a NUL.
+LPSTR lstrcpyn(LPSTR dst, LPCSTR src, int size);
+LPSTR lstrcat(LPSTR dst, LPCSTR src);
+int lstrlen(LPCSTR s);
+
 // --- Debugging ---
 // Writes the text to the host's standard error when the PC's setting
 // "debug-output" is a number other than 0 (carriage returns dropped);

@@ -84,6 +84,10 @@ const ModuleDef kKernel{
             {84,  "_llseek",                   PCV_PROC(_llseek)},
             {85,  "_lopen",                    PCV_PROC(_lopen)},
             {86,  "_lwrite",                   PCV_PROC(_lwrite)},
+            {87,  "lstrcmp",                   PCV_PROC(lstrcmp)},
+            {88,  "lstrcpy",                   PCV_PROC(lstrcpy)},
+            {89,  "lstrcat",                   PCV_PROC(lstrcat)},
+            {90,  "lstrlen",                   PCV_PROC(lstrlen)},
             {92,  "GetTempDrive",              PCV_PROC(GetTempDrive)},
             {95,  "LoadLibrary",               PCV_PROC(LoadLibrary)},
             {96,  "FreeLibrary",               PCV_PROC(FreeLibrary)},
@@ -121,6 +125,7 @@ const ModuleDef kKernel{
             {337, "IsBadStringPtr",            PCV_PROC(IsBadStringPtr)},
             {346, "IsBadHugeReadPtr",          PCV_PROC(IsBadHugeReadPtr)},
             {347, "IsBadHugeWritePtr",         PCV_PROC(IsBadHugeWritePtr)},
+            {353, "lstrcpyn",                  PCV_PROC(lstrcpyn)},
             // clang-format on
         },
     .heapSize = 0,

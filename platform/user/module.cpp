@@ -10,7 +10,9 @@
 #include "platform/kernel/kernel.h"
 #include "platform/menu/menu.h"
 #include "platform/resource/resource.h"
+#include "platform/user/ansi.h"
 #include "platform/user/paint.h"
+#include "platform/user/rect.h"
 #include "platform/user/user.h"
 
 namespace pcv::user {
@@ -255,6 +257,21 @@ const ModuleDef kUser{
                   {510, "CLEARCOMMBREAK", PCV_PROC(ClearCommBreak)},
                   {511, "FLUSHCOMM", PCV_PROC(FlushComm)},
                   {512, "ESCAPECOMMFUNCTION", PCV_PROC(EscapeCommFunction)},
+                  {513, "SETRECT", PCV_PROC(SetRect)},
+                  {514, "SETRECTEMPTY", PCV_PROC(SetRectEmpty)},
+                  {515, "COPYRECT", PCV_PROC(CopyRect)},
+                  {516, "ISRECTEMPTY", PCV_PROC(IsRectEmpty)},
+                  {517, "PTINRECT", PCV_PROC(PtInRect)},
+                  {518, "OFFSETRECT", PCV_PROC(OffsetRect)},
+                  {519, "INFLATERECT", PCV_PROC(InflateRect)},
+                  {520, "INTERSECTRECT", PCV_PROC(IntersectRect)},
+                  {521, "UNIONRECT", PCV_PROC(UnionRect)},
+                  {522, "EQUALRECT", PCV_PROC(EqualRect)},
+                  {523, "LSTRCMPI", PCV_PROC(lstrcmpi)},
+                  {524, "ANSIUPPER", PCV_PROC(AnsiUpper)},
+                  {525, "ANSILOWER", PCV_PROC(AnsiLower)},
+                  {526, "ANSINEXT", PCV_PROC(AnsiNext)},
+                  {527, "ANSIPREV", PCV_PROC(AnsiPrev)},
                   },
     .boot = true
 };
