@@ -40,10 +40,7 @@ void OpenResult(RealModeRegs& r, int h, const uint16_t& err) {
 }
 
 // The find record in the DTA; nullptr when there is no DTA to write.
-uint8_t* FindRecord() {
-  uint32_t lin = CurrentDtaLinear();
-  return lin ? Pc::current().memory().host(lin, findrec::kRecordSize) : nullptr;
-}
+uint8_t* FindRecord() { return CurrentDtaBytes(findrec::kRecordSize); }
 
 void Ioctl(RealModeRegs& r) {
   uint16_t err = kErrNone;

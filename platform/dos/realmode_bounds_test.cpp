@@ -76,6 +76,25 @@ TEST_F(RealModeBoundsTest, Read_ClippedToTheSegmentAndToRealModeReach) {
   }
 }
 
+TEST_F(RealModeBoundsTest, FindFirst_ADtaPastRealModeReachIsRefused) {
+  writeFile("C:\\DATA.BIN", "x");
+  const uint16_t seg = win16::HIWORD(win16::GlobalDosAlloc(64));
+  std::memcpy(pc().memory().host(win16::RealToLinear(seg, 0), 12), "C:\\DATA.BIN", 12);
+  // 43 bytes of find record from FFFF:FFE0 would run past FFFF:FFFF.
+  int21(0x1A, [](RealModeRegs& x) {
+    x.ds = 0xFFFF;
+    x.setDx(0xFFE0);
+  });
+  const uint32_t at = win16::RealToLinear(0xFFFF, 0xFFE0);
+  std::memset(pc().memory().host(at, 0x20), 0xCC, 0x20);
+  auto r = int21(0x4E, [&](RealModeRegs& x) {
+    x.ds = seg;
+    x.setDx(0);
+  });
+  EXPECT_TRUE(r.carry());
+  for (int i = 0; i < 0x20; ++i) ASSERT_EQ(pc().memory().read8(at + i), 0xCC) << i;
+}
+
 TEST_F(RealModeBoundsTest, McbChain_TrampledEndsWithError7) {
   auto& mcb = pc().state<McbChain>();
   const uint16_t a = mcb.allocate(0x10, McbChain::kOwnerDos);
