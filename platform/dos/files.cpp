@@ -13,6 +13,7 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/mcb.h"
 #include "platform/dos/program.h"
 #include "platform/dos/psp.h"
 #include "platform/dos/realmode.h"
@@ -365,6 +366,29 @@ void MirrorJft() {
   for (uint16_t i = 0; i < n; ++i) jft[i] = slots[i] ? SystemFileNumber(slots[i]) : 0xFF;
 }
 
+// INT 21h 67h: a table of more than 20 handles no longer fits the PSP; it
+// goes into a block of its own (owned by the PSP, so it goes with it) and
+// 32h/34h name it; 20 or fewer come back to PSP:18h.
+void PlaceJft(int count) {
+  const uint16_t psp = CurrentPsp();
+  if (!psp) return;
+  auto& mem = Pc::current().memory();
+  auto& mcb = Pc::current().state<McbChain>();
+  const uint32_t a = win16::RealToLinear(psp, 0);
+  const win16::SEGPTR old = mem.read32(a + kPspJftPointer);
+  const auto oldSeg = static_cast<uint16_t>(old >> 16);
+  uint16_t seg = psp, off = 0x18;
+  if (count > kDefaultHandles) {
+    seg = mcb.allocate(static_cast<uint16_t>((count + 15) / 16), psp);
+    off = 0;
+    if (!seg) return;  // the table stays where it is; handles past 20 show in no table
+  }
+  if (oldSeg != psp) mcb.free(oldSeg);
+  mem.write16(a + kPspJftSize, static_cast<uint16_t>(std::max(count, kDefaultHandles)));
+  mem.write32(a + kPspJftPointer, MakeSegPtr(seg, off));
+  MirrorJft();
+}
+
 }  // namespace
 
 void NewPspHandleTable(uint16_t psp) {
@@ -410,6 +434,7 @@ bool SetHandleCount(int count, uint16_t* err) {
     }
   }
   slots.resize(count);
+  PlaceJft(count);
   return true;
 }
 

@@ -70,4 +70,30 @@ TEST_F(PspTest, TaskPsp_EnvironmentTailAndItsOwnHandles) {
   EXPECT_TRUE(bChecked);
 }
 
+TEST_F(PspTest, SetHandleCount_MovesTheTableOutOfThePspAndBack) {
+  writeFile("C:\\F.TXT", "text");
+  spawn("A", [&] {
+    const uint8_t* p = Psp();
+    auto word = [&](int at) { return static_cast<uint16_t>(p[at] | (p[at + 1] << 8)); };
+    const auto pdbSeg = static_cast<uint16_t>(win16::GetSelectorBase(win16::GetCurrentPDB()) >> 4);
+    uint16_t err = 0;
+    ASSERT_TRUE(SetHandleCount(30, &err));
+    EXPECT_EQ(word(kPspJftSize), 30);
+    const uint16_t seg = word(kPspJftPointer + 2);
+    EXPECT_NE(seg, pdbSeg);
+    const int h = Open("C:\\F.TXT", kOpenRead, &err);
+    ASSERT_GE(h, 5);
+    const uint8_t* table = pc().memory().host(win16::RealToLinear(seg, word(kPspJftPointer)), 30);
+    EXPECT_NE(table[0], 0xFF);  // the standard handles came along
+    EXPECT_NE(table[h], 0xFF);
+    EXPECT_EQ(table[29], 0xFF);
+    EXPECT_TRUE(Close(h, &err));
+    ASSERT_TRUE(SetHandleCount(20, &err));
+    EXPECT_EQ(word(kPspJftSize), 20);
+    EXPECT_EQ(word(kPspJftPointer), 0x18);
+    EXPECT_EQ(word(kPspJftPointer + 2), pdbSeg);
+  });
+  run();
+}
+
 }  // namespace
