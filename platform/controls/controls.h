@@ -152,6 +152,9 @@ void ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
 namespace pcv::controls {
 
+// Strings behind far pointers are read by the one bounded reader.
+using pcv::ReadFarString;
+
 // A control draws itself at once, whenever its state changes, through a
 // window DC (GetDC and ReleaseDC); its WM_PAINT takes the update region
 // first (TakePaint: BeginPaint and EndPaint, so the background is erased and

@@ -10,6 +10,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/menu/menu.h"
 #include "platform/resource/resource.h"
+#include "platform/stubs/stubs.h"
 #include "platform/user/ansi.h"
 #include "platform/user/paint.h"
 #include "platform/user/rect.h"
@@ -272,6 +273,7 @@ const ModuleDef kUser{
                   {525, "ANSILOWER", PCV_PROC(AnsiLower)},
                   {526, "ANSINEXT", PCV_PROC(AnsiNext)},
                   {527, "ANSIPREV", PCV_PROC(AnsiPrev)},
+                  {528, "WINHELP", PCV_PROC(WinHelp)},
                   },
     .boot = true
 };
