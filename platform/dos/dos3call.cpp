@@ -81,6 +81,15 @@ void Call(RealModeRegs& r, const Transfer& t) {
   r.es = es;
 }
 
+// A function with one file name at DS:(the register `reg` names).
+void OneName(RealModeRegs& r, const Transfer& t, uint32_t RealModeRegs::*reg) {
+  const uint32_t keep = r.*reg;
+  Name(t, r.ds, static_cast<uint16_t>(keep), 0);
+  r.*reg = keep & 0xFFFF0000u;
+  Call(r, t);
+  r.*reg = (r.*reg & 0xFFFF0000u) | (keep & 0xFFFF);
+}
+
 // 3Fh and 40h in pieces, the count first clipped to DS:DX's limit.
 void ReadWrite(RealModeRegs& r, const Transfer& t, bool read) {
   const uint32_t want = std::min<uint32_t>(r.cx(), FarRoom(MAKELP(r.ds, r.dx())));
@@ -180,22 +189,10 @@ void DOS3Call(RealModeRegs& r) {
   Transfer t;
   if (!t.seg()) return Fail(r, 8);  // no conventional memory for the transfer
   switch (ah) {
-    case 0x39: case 0x3A: case 0x3B: case 0x3C: case 0x3D: case 0x41: case 0x43: case 0x5B: {
-      const uint16_t dx = r.dx();
-      Name(t, r.ds, dx, 0);
-      r.setDx(0);
-      Call(r, t);
-      r.setDx(dx);
-      return;
-    }
-    case 0x6C: {
-      const uint16_t si = r.si();
-      Name(t, r.ds, si, 0);
-      r.setSi(0);
-      Call(r, t);
-      r.setSi(si);
-      return;
-    }
+    case 0x39: case 0x3A: case 0x3B: case 0x3C: case 0x3D: case 0x41: case 0x43: case 0x5B:
+      return OneName(r, t, &RealModeRegs::edx);
+    case 0x6C:
+      return OneName(r, t, &RealModeRegs::esi);
     case 0x56: {
       const uint16_t dx = r.dx(), di = r.di();
       Name(t, r.ds, dx, 0);
