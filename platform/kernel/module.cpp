@@ -270,7 +270,7 @@ void* InstanceStatic(Instance& i, size_t typeId, size_t size, size_t align, bool
   }
   if (!at) {
     at = static_cast<uint32_t>((layout.end + align - 1) / align * align);
-    if (at + size > areaEnd) throw std::logic_error("a program's static data does not fit its static area");
+    if (at + size > areaEnd) return nullptr;
     layout.offsets.emplace_back(typeId, at);
     layout.end = at + static_cast<uint32_t>(size);
   }

@@ -114,6 +114,7 @@ struct Instance {
   win16::HTASK task = 0;
   StaticLayout ownLayout;        // a module-less program's own
   std::vector<size_t> made;      // static data types set up in this instance
+  std::map<std::type_index, std::shared_ptr<void>> data;  // state kept on the host side
 };
 
 LoadedModule* FindLoaded(win16::HANDLE moduleOrInstance);
@@ -156,27 +157,32 @@ T* FindDllData(const ModuleDef& def) {
 namespace kernel {
 // The host address of `size` bytes of static data of type `typeId` in the
 // instance's data segment; *fresh when this instance had not used it yet.
-// Throws when the module's static area is full.
+// nullptr when the module's static area has no room for it.
 void* InstanceStatic(Instance& i, size_t typeId, size_t size, size_t align, bool* fresh);
 }  // namespace kernel
 
-// A program's static data, one per instance: two instances never share it.
-// It lives in the instance's data segment in PC memory, at the same offset
-// in every instance, so that a second instance can copy the first's with
-// GetInstanceData(hPrevInstance, &InstanceData<T>(), sizeof(T)).  It is
-// made as T() in each instance at first use.  The reference holds while the
-// data segment stays where it is: ask again after anything that may grow the
-// local heap.
+// A program's state, one per instance: two instances never share it.
+//
+// Plain values (trivially copyable) are its static data: they live in the
+// instance's data segment in PC memory, at the same offset in every
+// instance, so that a second instance can copy the first's with
+// GetInstanceData(hPrevInstance, &InstanceData<T>(), sizeof(T)).  They are
+// made as T() in each instance at first use, and the reference holds while
+// the data segment stays where it is (ask again after anything that may grow
+// the program's local heap).  State that cannot be bytes in PC memory
+// (strings, containers), or that does not fit the static area, stays with
+// the instance on the host side.
 template <class T>
 T& InstanceData() {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
-                "static data lives in PC memory: plain values only");
   kernel::Instance* i = kernel::CurrentInstance();
   if (!i) throw std::logic_error("no program instance is running");
-  bool fresh = false;
-  void* p = kernel::InstanceStatic(*i, StateTypeId<T>(), sizeof(T), alignof(T), &fresh);
-  if (fresh) return *new (p) T();
-  return *static_cast<T*>(p);
+  if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>) {
+    bool fresh = false;
+    if (void* p = kernel::InstanceStatic(*i, StateTypeId<T>(), sizeof(T), alignof(T), &fresh)) {
+      return fresh ? *new (p) T() : *static_cast<T*>(p);
+    }
+  }
+  return kernel::DataIn<T>(i->data);
 }
 
 }  // namespace pcv

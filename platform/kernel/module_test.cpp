@@ -186,6 +186,29 @@ TEST_F(ModuleTest, InstanceData_InTheDataSegmentWhereASecondInstanceReadsIt) {
   EXPECT_EQ(last, (std::vector<std::string>{"first", "second"}));
 }
 
+// State that cannot be bytes in PC memory, and state too big for the
+// static area, is still the instance's own.
+struct HostSide {
+  std::string name;
+};
+struct Big {
+  char bytes[4096];
+};
+TEST_F(ModuleTest, InstanceData_StringsAndBigStateStayPerInstance) {
+  std::vector<std::string> seen;
+  for (const char* who : {"one", "two"}) {
+    spawn(who, [&, who] {
+      pcv::InstanceData<HostSide>().name = who;
+      pcv::InstanceData<Big>().bytes[4095] = who[0];
+      Yield();
+      seen.push_back(pcv::InstanceData<HostSide>().name + pcv::InstanceData<Big>().bytes[4095]);
+    });
+  }
+  run();
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(seen, (std::vector<std::string>{"oneo", "twot"}));
+}
+
 TEST_F(ModuleTest, DllData_SharedByTasksAndGoneWithTheLastFreeLibrary) {
   HINSTANCE one = 0;
   bool registered = false;
