@@ -74,6 +74,7 @@ TEST_F(ExportsTest, GetProcAddress_TheNamesProgramsBind) {
       {"MMSYSTEM", "waveOutGetNumDevs"},     {"USER", "lstrcmpi"},
       {"USER", "IntersectRect"},             {"USER", "AnsiLower"},
       {"KERNEL", "lstrcpy"},                 {"KERNEL", "lstrlen"},
+      {"USER", "DefFrameProc"},              {"USER", "ScrollWindow"},
   };
   for (const Row& r : rows) {
     HINSTANCE h = Load(r.module);

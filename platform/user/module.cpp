@@ -8,6 +8,7 @@
 #include "platform/dialog/dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/mdi/mdi.h"
 #include "platform/menu/menu.h"
 #include "platform/resource/resource.h"
 #include "platform/stubs/stubs.h"
@@ -274,6 +275,10 @@ const ModuleDef kUser{
                   {526, "ANSINEXT", PCV_PROC(AnsiNext)},
                   {527, "ANSIPREV", PCV_PROC(AnsiPrev)},
                   {528, "WINHELP", PCV_PROC(WinHelp)},
+                  {529, "SCROLLDC", PCV_PROC(ScrollDC)},
+                  {530, "SCROLLWINDOW", PCV_PROC(ScrollWindow)},
+                  {531, "DEFFRAMEPROC", PCV_PROC(DefFrameProc)},
+                  {532, "DEFMDICHILDPROC", PCV_PROC(DefMDIChildProc)},
                   },
     .boot = true
 };
