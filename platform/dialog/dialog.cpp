@@ -8,8 +8,8 @@
 #include "platform/controls/internal.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/internal.h"
+#include "platform/dialog/template_reader.h"
 #include "platform/gdi/gdi.h"
-#include "platform/kernel/far_string.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
 #include "platform/resource/resource.h"
@@ -146,13 +146,6 @@ bool LoadTemplate(HINSTANCE inst, LPCSTR name, DialogTemplate* out) {
   const auto* raw = resource::RawResource(inst, name, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(resource::RT_DIALOG)));
   if (!raw) return false;
   return ParseTemplate(raw->data(), raw->size(), out);
-}
-
-// The bytes a template pointer may run to: the rest of its segment when it
-// lies in the PC's memory; a host pointer is trusted to 64 KB.
-size_t TemplateRoom(const void* p) {
-  const FARPTR far = FarPtrOf(p);
-  return far ? pcv::FarRoom(far) : 0xFFFF;
 }
 
 int RunModal(HWND dlg, HWND owner) {

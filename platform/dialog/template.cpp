@@ -7,6 +7,8 @@
 // an item class of 0x80..0x85 names a predefined class.
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/template_reader.h"
+#include "platform/kernel/far_string.h"
+#include "platform/kernel/kernel.h"
 
 namespace pcv::dialog {
 
@@ -60,6 +62,11 @@ bool ParseTemplate(const uint8_t* bytes, size_t size, DialogTemplate* out) {
   if (!r.ok()) return false;
   *out = std::move(t);
   return true;
+}
+
+size_t TemplateRoom(const void* p) {
+  const win16::FARPTR far = win16::FarPtrOf(p);
+  return far ? FarRoom(far) : 0xFFFF;
 }
 
 }  // namespace pcv::dialog
