@@ -11,17 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "services/connection.h"
 #include "services/lpd/control.h"
 
 namespace pcv::services::lpd {
 
-class Connection {
- public:
-  virtual ~Connection() = default;
-  // Up to `size` bytes: the count, 0 at the end of data, -1 on an error.
-  virtual int read(char* buffer, int size) = 0;
-  virtual bool write(std::string_view bytes) = 0;
-};
+using services::Connection;
 
 class Spool {
  public:
