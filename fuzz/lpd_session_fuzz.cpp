@@ -6,6 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_pc.h"
+#include "services/lpd/memory_spool.h"
 #include "services/lpd/session.h"
 
 using namespace pcv;
@@ -24,19 +25,6 @@ struct Bytes : Connection {
   bool write(std::string_view) override { return true; }
 };
 
-struct MemSpool : Spool {
-  std::map<std::string, std::string> files;
-  bool create(const std::string& n) override { return files.emplace(n, "").second; }
-  bool append(const std::string& n, std::string_view b) override {
-    files[n].append(b);
-    return true;
-  }
-  std::string contents(const std::string& n, size_t limit) override { return files[n].substr(0, limit); }
-  void remove(const std::string& n) override {
-    if (n == "keep") fuzz::Finding("removed a file of no job");
-    files.erase(n);
-  }
-};
 
 struct NoPrinter : Printer {
   int printed = 0;
@@ -52,10 +40,11 @@ struct NoPrinter : Printer {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes c;
   c.in = fuzz::Text(data, size);
-  MemSpool spool;
+  MemorySpool spool;
   spool.files["keep"] = "x";
   NoPrinter printer;
   const Outcome o = Serve(c, spool, printer);
+  if (spool.files["keep"] != "x") fuzz::Finding("touched a file of no job");
   if (o.jobs == 0 && printer.printed == 0 && spool.files.size() != 1) fuzz::Finding("a partial job left files");
   for (const auto& [name, bytes] : spool.files)
     if (name.find_first_of("\\/:") != std::string::npos) fuzz::Finding("stored a path: " + name);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include "services/lpd/memory_spool.h"
 
 using namespace pcv::services::lpd;
 using namespace std::string_literals;
@@ -27,22 +27,9 @@ struct Script : Connection {
   }
 };
 
-struct MemSpool : Spool {
-  std::map<std::string, std::string> files;
-  bool create(const std::string& n) override { return files.emplace(n, "").second; }
-  bool append(const std::string& n, std::string_view b) override {
-    files[n].append(b);
-    return true;
-  }
-  std::string contents(const std::string& n, size_t limit) override {
-    auto it = files.find(n);
-    return it == files.end() ? "" : it->second.substr(0, limit);
-  }
-  void remove(const std::string& n) override { files.erase(n); }
-};
 
 struct Log : Printer {
-  MemSpool* spool;
+  MemorySpool* spool;
   std::vector<std::string> jobs;
   void raw(const std::string& f, const std::string& job) override { jobs.push_back("raw " + f + " " + job); }
   void text(const std::string& f, const std::string& title) override {
@@ -57,7 +44,7 @@ std::string File(char code, const std::string& name, const std::string& bytes) {
 
 struct Rig {
   Script c;
-  MemSpool spool;
+  MemorySpool spool;
   Log printer;
   Rig() { printer.spool = &spool; }
   Outcome serve(const std::string& in) {

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "services/tftp/memory_store.h"
 #include "services/tftp/packet.h"
 #include "services/tftp/transfer.h"
 
@@ -63,24 +64,10 @@ struct HostLink : Link {
   }
 };
 
-struct StringStore : Store {
-  std::string bytes;
-  size_t at = 0;
-  int read(char* b, int n, int*) override {
-    const size_t k = std::min<size_t>(static_cast<size_t>(n), bytes.size() - at);
-    bytes.copy(b, k, at);
-    at += k;
-    return static_cast<int>(k);
-  }
-  int write(const char* b, int n, int*) override {
-    bytes.append(b, static_cast<size_t>(n));
-    return n;
-  }
-};
 
 // Runs curl with `args`, serves its one request from `store`, and returns
 // the request and curl's exit status.
-std::pair<Request, int> ServeCurl(std::vector<std::string> args, StringStore& store) {
+std::pair<Request, int> ServeCurl(std::vector<std::string> args, MemoryStore& store) {
   const int listen = UdpSocket();
   sockaddr_in a{};
   socklen_t len = sizeof a;
@@ -125,7 +112,7 @@ TEST(TftpCurl, GetAndPut) {
   for (size_t size : {size_t{0}, size_t{1024}, size_t{70000}}) {
     std::string bytes;
     for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<char>(i * 7 % 251));
-    StringStore store;
+    MemoryStore store;
     store.bytes = bytes;
     const auto out = dir / "got";
     const auto [rq, rc] = ServeCurl({"-o", out.string(), "URLfonts/fixed.pcf"}, store);
@@ -134,7 +121,7 @@ TEST(TftpCurl, GetAndPut) {
     EXPECT_EQ(Slurp(out), bytes) << size;
 
     std::ofstream(dir / "put", std::ios::binary) << bytes;
-    StringStore received;
+    MemoryStore received;
     const auto [wq, wrc] = ServeCurl({"-T", (dir / "put").string(), "URLput.cfg"}, received);
     EXPECT_EQ(wrc, 0) << size;
     EXPECT_EQ(wq.opcode, WRQ);

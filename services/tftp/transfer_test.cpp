@@ -5,6 +5,7 @@
 #include <deque>
 #include <vector>
 
+#include "services/tftp/memory_store.h"
 #include "services/tftp/packet.h"
 
 using namespace pcv::services::tftp;
@@ -39,20 +40,6 @@ struct ScriptLink : Link {
   void drain() override {}
 };
 
-struct MemoryStore : Store {
-  std::string bytes;
-  size_t at = 0;
-  int read(char* b, int n, int*) override {
-    const size_t k = std::min<size_t>(static_cast<size_t>(n), bytes.size() - at);
-    bytes.copy(b, k, at);
-    at += k;
-    return static_cast<int>(k);
-  }
-  int write(const char* b, int n, int*) override {
-    bytes.append(b, static_cast<size_t>(n));
-    return n;
-  }
-};
 
 ScriptLink::In Ack(uint16_t b, Peer from = kClient) { return {from, AckPacket(b)}; }
 ScriptLink::In Timeout() { return {kClient, ""}; }
