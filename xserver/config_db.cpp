@@ -263,13 +263,20 @@ std::optional<Value> ParseValue(const KeyDef& key, std::string_view text) {
     }
     case KeyKind::Choice: {
       if (!word) return std::nullopt;
-      std::string w = Lower(*word);
+      // The user interface writes a choice with its blanks as '-'.
+      auto fold = [](std::string t) {
+        for (char& ch : t) {
+          if (ch == '-') ch = ' ';
+        }
+        return Lower(t);
+      };
+      const std::string w = fold(std::string(*word));
       std::string_view all = key.choices;
       while (!all.empty()) {
         size_t bar = all.find('|');
         std::string_view c = all.substr(0, bar);
-        if (Lower(c) == w) {
-          v.text = w;
+        if (fold(std::string(c)) == w) {
+          v.text = Lower(c);
           return v;
         }
         all = bar == std::string_view::npos ? std::string_view{} : all.substr(bar + 1);

@@ -41,6 +41,7 @@ TEST(ParseValue, EveryKind) {
       {"diag-log-file", "\"a\" trailing", nullptr},
       {"login-xdm-indirects", "\"USE FIRST\"", "\"use first\""},
       {"login-xdm-indirects", "Use", nullptr},
+      {"login-xdm-indirects", "\"Use-First\"", "\"use first\""},  // as the user interface stores a choice
       {"exec-zeb-connections", "{ }", "{ }"},
       {"exec-zeb-connections", "{ {\"a }\" } {007 } {nil } }", "{ { \"a }\" } { 007 } { nil } }"},
       {"exec-zeb-connections", "{ { \"a\" }{ \"b\" }}", "{ { \"a\" } { \"b\" } }"},

@@ -19,6 +19,7 @@ class TemplateReader {
  public:
   TemplateReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
   bool ok() const { return ok_; }
+  size_t offset() const { return at_; }
   uint8_t u8() {
     if (at_ + 1 > n_) return fail();
     return p_[at_++];
