@@ -1,0 +1,38 @@
+// VOSTA16's private data: one copy for every task, gone when it unloads.
+#pragma once
+
+#include <array>
+
+#include "platform/user/user.h"
+#include "xhost/vosta16/vosta16.h"
+
+namespace pcv::vosta16 {
+
+struct MessageHook {
+  HWND target = 0;
+  UINT message = 0;
+  HHOOK handle = 0;
+  bool forwarding = false;  // set while the hook's own SendMessage runs
+};
+
+struct Vosta16State {
+  HTASK server = 0;
+  WORD reserved = 0;
+  WORD wakeMessage = 0;
+  bool armed = true;
+  HWND keyboardGrab = 0;
+  HWND pointerGrab = 0;
+  std::array<BYTE, 256> keyState{};
+  bool leftDown = false, middleDown = false, rightDown = false;
+  bool hookSlotFound = false;
+  HGLOBAL queueBlock = 0;
+  BYTE* queue = nullptr;
+  MessageHook callWndProc, getMsg, sysMsg;
+  HMENU lowerMenu = 0;
+  ServerHookProc serverCallback = nullptr;
+  HHOOK serverHook = 0;
+};
+
+Vosta16State& State();
+
+}  // namespace pcv::vosta16
