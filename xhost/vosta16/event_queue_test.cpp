@@ -7,8 +7,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/menu/menu.h"
 #include "platform/user/user.h"
-#include "testsupport/pc_fixture.h"
-#include "xhost/vosta16/vosta16.h"
+#include "xhost/vosta16/test_fixture.h"
 
 namespace pcv::vosta16 {
 namespace {
@@ -82,20 +81,14 @@ LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 }
 
 // A PC with VOSTA16 loaded by a server task that holds the queue.
-class Vosta16InputTest : public testing::PcFixture {
+class Vosta16InputTest : public testing::Vosta16Test {
  protected:
   static constexpr UINT kWake = WM_USER + 7;
 
-  void SetUp() override {
-    PcFixture::SetUp();
-    installModule(Vosta16Module(), "C:\\WINDOWS");
-  }
-
-  // Runs `body` in a server task that loaded the library and set up the queue.
+  // Runs `body` in a server task that set up the queue.
   template <class F>
   void AsServer(F body) {
-    spawn("XKTR", [body] {
-      ASSERT_GE(LoadLibrary("VOSTA16.DLL"), 32u);
+    InTask([body] {
       const FARPTR far = WIN16INITEVENTHOOK(0, kWake);
       ASSERT_NE(far, 0u);
       auto* base = static_cast<BYTE*>(HostPtrOf(far, kEventQueueBytes));
@@ -103,7 +96,6 @@ class Vosta16InputTest : public testing::PcFixture {
       body(EventQueueView(base));
       WIN16RELEASEEVENTHOOK();
     });
-    run();
   }
 
   static int Wakeups() {

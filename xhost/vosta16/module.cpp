@@ -2,6 +2,7 @@
 #include "platform/kernel/module.h"
 
 #include "xhost/srvstart.h"
+#include "xhost/vosta16/draw.h"
 #include "xhost/vosta16/state.h"
 
 namespace pcv::vosta16 {
@@ -36,6 +37,22 @@ const ModuleDef kVosta16{
             V16_ROW(18, GETMSGHOOK),
             V16_ROW(19, SYSMSGHOOK),
             V16_ROW(20, WIN16CALLWNDPROC),
+            V16_ROW(30, WIN16GDISEGMENT),
+            V16_ROW(31, WIN16SIMPSSPOLYSEGMENT),
+            V16_ROW(32, WIN16SIMPLEFILLSPANS),
+            V16_ROW(33, WIN16SIMPLEFILLBOXES),
+            V16_ROW(34, WIN16SIMPLEPOLYPOINT),
+            V16_ROW(35, WIN16SIMPLEPOLYFULLARC),
+            V16_ROW(36, WIN16SIMPLEPOLYRECTANGLE),
+            V16_ROW(37, WIN16BITBLT),
+            V16_ROW(38, WIN16POLYBITBLT),
+            V16_ROW(39, WIN16POLYTOTEXT),
+            V16_ROW(40, WIN16POLYOPAQUETEXT),
+            V16_ROW(41, WIN16SSPOLYSEGMENT),
+            V16_ROW(42, WIN16SIMPDSPOLYSEGMENT),
+            V16_ROW(43, WIN16SIMPDSPOLYLINE),
+            V16_ROW(44, WIN16DSPOLYSEGMENT),
+            V16_ROW(45, WIN16DSPOLYLINE),
         },
 };
 ModuleRegistration kReg(kVosta16);

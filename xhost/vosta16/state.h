@@ -15,7 +15,18 @@ struct MessageHook {
   bool forwarding = false;  // set while the hook's own SendMessage runs
 };
 
+// What the first driver-path drawing call learnt of the display.
+struct DrawProbe {
+  bool done = false;
+  bool debug = false;
+  bool rectangles = false;
+  bool polylineEscape = false;
+  WORD textCaps = 0;
+  WORD gdiHeap = 0;  // 0 after the probe: not found, plain GDI draws
+};
+
 struct Vosta16State {
+  DrawProbe probe;
   HTASK server = 0;
   WORD reserved = 0;
   WORD wakeMessage = 0;
