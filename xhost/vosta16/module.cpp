@@ -3,11 +3,23 @@
 
 #include "xhost/srvstart.h"
 #include "xhost/vosta16/draw.h"
+#include "xhost/vosta16/palette.h"
 #include "xhost/vosta16/state.h"
 
 namespace pcv::vosta16 {
 
 namespace {
+
+// Library start and exit: GDI's palette-realisation hook point goes in and
+// out with the library.
+int LibMain(HINSTANCE, WORD, WORD, LPSTR) {
+  win16InstallPalettePatch();
+  return 1;
+}
+int Wep(int) {
+  win16RemovePalettePatch();
+  return 1;
+}
 
 #define V16_ROW(ord, fn) ExportRow{ord, #fn, PCV_PROC(fn)}
 
@@ -53,7 +65,15 @@ const ModuleDef kVosta16{
             V16_ROW(43, WIN16SIMPDSPOLYLINE),
             V16_ROW(44, WIN16DSPOLYSEGMENT),
             V16_ROW(45, WIN16DSPOLYLINE),
+            V16_ROW(50, WIN16IDENTIFYDRIVERSTYLE),
+            V16_ROW(51, WIN16PALSTYLE),
+            V16_ROW(52, WIN16ISPALDEVICE),
+            V16_ROW(53, WIN16WRITEPALETTEENTRY),
+            V16_ROW(54, WIN16GETPHYSICALPALETTE),
+            V16_ROW(55, WIN16GDIREALIZEPALETTE),
         },
+    .libMain = LibMain,
+    .wep = Wep,
 };
 ModuleRegistration kReg(kVosta16);
 

@@ -27,6 +27,9 @@ struct DrawProbe {
 
 struct Vosta16State {
   DrawProbe probe;
+  WORD palStyle = 7;  // unknown until identified
+  WORD paletteDevice = 0;
+  int realizeHook = 0;  // GDI's realisation hook while installed
   HTASK server = 0;
   WORD reserved = 0;
   WORD wakeMessage = 0;
