@@ -2,6 +2,7 @@
 // per arming, the lock keys at start and the mouse facts.
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
+#include "xhost/vosta16/bitmap_bits.h"
 #include "xhost/vosta16/event_queue.h"
 #include "xhost/vosta16/state.h"
 
@@ -155,6 +156,7 @@ FARPTR WIN16INITEVENTHOOK(WORD reserved, WORD wakeMessage) {
     s.armed = true;
     win16LocateEventHookSlot();
   }
+  win16MakeMemoryDcs();
   return FarPtrOf(s.queue);
 }
 
@@ -163,6 +165,7 @@ WORD WIN16RELEASEEVENTHOOK() {
   auto& s = State();
   if (user::CurrentEventHook() == win16EventHookProc) user::SetEventHook(nullptr);
   s.server = 0;
+  win16DeleteMemoryDcs();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/kernel/module.h"
 
 #include "xhost/srvstart.h"
+#include "xhost/vosta16/bitmap_bits.h"
 #include "xhost/vosta16/draw.h"
 #include "xhost/vosta16/palette.h"
 #include "xhost/vosta16/state.h"
@@ -71,6 +72,9 @@ const ModuleDef kVosta16{
             V16_ROW(53, WIN16WRITEPALETTEENTRY),
             V16_ROW(54, WIN16GETPHYSICALPALETTE),
             V16_ROW(55, WIN16GDIREALIZEPALETTE),
+            V16_ROW(60, WIN16GETHUGEBITMAPBITS),
+            V16_ROW(61, WIN16SETHUGEBITMAPBITS),
+            V16_ROW(62, WIN16TASKFROMHINSTANCE),
         },
     .libMain = LibMain,
     .wep = Wep,

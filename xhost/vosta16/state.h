@@ -29,7 +29,8 @@ struct Vosta16State {
   DrawProbe probe;
   WORD palStyle = 7;  // unknown until identified
   WORD paletteDevice = 0;
-  int realizeHook = 0;  // GDI's realisation hook while installed
+  int realizeHook = 0;
+  HDC memoryDcs[2] = {0, 0};  // the band copy's pair, while the server runs  // GDI's realisation hook while installed
   HTASK server = 0;
   WORD reserved = 0;
   WORD wakeMessage = 0;
