@@ -3,6 +3,7 @@
 //
 // Rows are in ordinal order, numbered as Windows 3.1 numbers KERNEL's
 // entries, so that programs that bind by ordinal find the same entry.
+#include "platform/kernel/debug_output.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 
@@ -39,6 +40,7 @@ const ModuleDef kKernel{
             {21,   "GlobalHandle",        PCV_PROC(GlobalHandle)},
             {22,   "GlobalFlags",         PCV_PROC(GlobalFlags)},
             {29,   "Yield",               PCV_PROC(Yield)},
+            {115,  "OutputDebugString",   PCV_PROC(OutputDebugString)},
             {33,   "LockCurrentTask",     PCV_PROC(LockCurrentTask)},
             {36,   "GetCurrentTask",      PCV_PROC(GetCurrentTask)},
             {37,   "GetCurrentPDB",       PCV_PROC(GetCurrentPDB)},

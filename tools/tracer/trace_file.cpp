@@ -321,6 +321,11 @@ bool VKReplayTrace(TraceConnection& c, const std::string* name) {
 }
 
 void VKDecodeListingLine(TraceConnection& c, const std::string& line) {
+  // The start, end and "from this point on" markers have nothing to show.
+  if (!line.empty() && line[0] == '-') {
+    c.detailLines.clear();
+    return;
+  }
   size_t tab = line.find('\t');
   if (tab == std::string::npos) return;
   size_t blank = line.rfind(' ', tab);
