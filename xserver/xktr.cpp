@@ -21,6 +21,7 @@
 #include "setup/productini/product_ini.h"
 #include "socket/vostsock.h"
 #include "xserver/config_db.h"
+#include "xserver/trace_link.h"
 
 namespace pcv::xktr {
 
@@ -77,6 +78,7 @@ struct Conn {
   size_t logSent = 0;    // diagd: lines of the log sent
   int hostFd = -1;       // display: the host X server
   int watchId = -1;
+  uint16_t traceClient = 0;  // display: its number on the tracer's direct link
   bool connecting = false;  // notify: waiting for the user interface's accept
 };
 
@@ -471,6 +473,7 @@ bool HostInput(Conn& c) {
   while (c.out.size() < kRelayHigh) {
     ssize_t n = ::recv(c.hostFd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
+      TraceLinkData(c.traceClient, false, buf, static_cast<size_t>(n));
       c.out.append(buf, static_cast<size_t>(n));
       continue;
     }
@@ -509,6 +512,7 @@ void Accept(const Listener& l) {
     }
     ::fcntl(c->hostFd, F_SETFL, ::fcntl(c->hostFd, F_GETFL) | O_NONBLOCK);
     Watch(*c, true);
+    c->traceClient = TraceLinkOpen();
   }
   st.conns.push_back(std::move(c));
   if (l.kind == Service::Display) CountClients();
@@ -572,6 +576,7 @@ bool Input(Conn& c, const char* data, size_t n) {
       }
       return true;
     case Service::Display:
+      TraceLinkData(c.traceClient, true, data, n);
       return c.hostFd >= 0 && HostWrite(c.hostFd, data, n);
   }
   return false;
@@ -592,6 +597,7 @@ void Close(Conn& c) {
   if (c.kind == Service::DiagIn && !c.in.empty()) Log(std::move(c.in));
   c.in.clear();
   CloseHost(c);
+  if (c.kind == Service::Display) TraceLinkClosed(c.traceClient);
   VKCLOSESOCKET(c.sock);
   c.sock = -1;
 }
@@ -644,6 +650,10 @@ void ServeConnections(const SocketSet& rd, const SocketSet& wr) {
 }
 
 LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && wParam == 4096) {
+    TraceLinkCommand(lParam);  // the tracer's direct link
+    return 0;
+  }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
