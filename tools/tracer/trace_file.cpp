@@ -52,7 +52,7 @@ bool ReadStatistics(TraceConnection& c) {
 
 // Processes the statistics record already in the read buffer and every
 // record after it, until the end record, an error or num_records records.
-bool ProcessRecords(TraceConnection& c, bool withProgress) {
+bool ProcessRecordsShown(TraceConnection& c, bool withProgress) {
   TracerHost& host = c.tracer->host;
   long total = c.stats.num_records;
   long step = std::max<long>(total / 100, 20);
@@ -71,6 +71,12 @@ bool ProcessRecords(TraceConnection& c, bool withProgress) {
     }
   }
   return true;
+}
+
+bool ProcessRecords(TraceConnection& c, bool withProgress) {
+  const bool ok = ProcessRecordsShown(c, withProgress);
+  if (withProgress) c.tracer->host.ProgressEnd();
+  return ok;
 }
 
 }  // namespace

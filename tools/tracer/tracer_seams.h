@@ -53,6 +53,7 @@ class TracerHost {
   // Replay progress and the message dispatch that lets the user scroll meanwhile.
   virtual void ProgressTotal(long total) {}
   virtual void ProgressDone(long done) {}
+  virtual void ProgressEnd() {}
   virtual void DispatchPending() {}
 
   // The direct link: one command posted to the X server's window.

@@ -26,6 +26,7 @@
 #include "tools/tracer/connection_slots.h"
 #include "tools/tracer/direct_link.h"
 #include "tools/tracer/listing_search.h"
+#include "tools/tracer/progress_window.h"
 #include "tools/tracer/toolbar_state.h"
 #include "tools/tracer/trace_file.h"
 #include "tools/tracer/tracer_errors.h"
@@ -130,7 +131,7 @@ struct Program {
   std::unique_ptr<ZebtraceHost> host;
   std::unique_ptr<TracerState> tracer;
   HINSTANCE instance = 0;
-  HWND frame = 0, client = 0, toolbar = 0, listen = 0, messages = 0;
+  HWND frame = 0, client = 0, toolbar = 0, listen = 0, messages = 0, progress = 0;
   HWND connectWindow[kConnectionSlots] = {};
   HWND listingWindow[kConnectionSlots] = {};
   HWND buttons[5][2] = {};
@@ -240,6 +241,30 @@ class ZebtraceHost : public Win16TracerHost {
     SyncListing(slot);
   }
   void ToolbarChanged() override { UpdateToolbar(); }
+  void ProgressTotal(long total) override {
+    Program& p = P();
+    if (!p.progress) {
+      p.progress = CreateWindow(kProgressClass, "Filtering Progress", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
+                                100, 150, 400, 100, 0, 0, p.instance, nullptr);
+      if (!p.progress) VKReportError(*p.tracer, kErrCreateFrame, kModProc, __LINE__);
+    }
+    if (p.progress) SendMessage(p.progress, WM_COMMAND, kProgressTotal, total);
+  }
+  void ProgressDone(long done) override {
+    if (HWND w = P().progress) SendMessage(w, WM_COMMAND, kProgressCount, done);
+  }
+  void ProgressEnd() override {
+    Program& p = P();
+    if (p.progress) SendMessage(p.progress, WM_CLOSE, 0, 0);
+    p.progress = 0;
+  }
+  void DispatchPending() override {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessage(&m);
+    }
+  }
   void DebugOutput(std::string_view text) override {
     OutputDebugString(std::string(text).c_str());
   }
@@ -639,6 +664,7 @@ int ZebtraceMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
     const HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     if (!Register(inst, kToolbarClass, ToolbarProc, static_cast<HBRUSH>(COLOR_BTNFACE + 1),
                   IDC_ARROW) ||
+        !Register(inst, kProgressClass, ProgressWndProc, white, IDC_WAIT) ||
         !Register(inst, kListenClass, ChildProc, white, IDC_ARROW) ||
         !Register(inst, kConnectClass, ChildProc, white, IDC_ARROW) ||
         !Register(inst, "mdi_edittext", ChildProc, white, IDC_ARROW) ||
