@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/controls/controls.h"
+#include "platform/dialog/dialog.h"
 #include "platform/dos/files.h"
 #include "platform/kernel/debug_output.h"
 #include "platform/gdi/gdi.h"
@@ -103,6 +104,19 @@ BEGIN
     END
 END
 
+IWD_DLG_SEARCH DIALOG 40, 30, 200, 62
+STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CAPTION "Find using Search String"
+FONT 8, "MS Sans Serif"
+BEGIN
+    LTEXT "Search for:", -1, 6, 8, 40, 8
+    EDITTEXT 3012, 48, 6, 146, 12, ES_AUTOHSCROLL
+    CHECKBOX "&Case Sensitive", 3015, 6, 24, 80, 10, WS_TABSTOP
+    DEFPUSHBUTTON "&Next", 3013, 6, 42, 50, 14, WS_GROUP
+    PUSHBUTTON "&Previous", 3014, 74, 42, 50, 14
+    PUSHBUTTON "Cancel", 2, 144, 42, 50, 14
+END
+
 IVK_ACCEL ACCELERATORS
 BEGIN
     VK_F2, 2011, VIRTKEY
@@ -131,7 +145,7 @@ struct Program {
   std::unique_ptr<ZebtraceHost> host;
   std::unique_ptr<TracerState> tracer;
   HINSTANCE instance = 0;
-  HWND frame = 0, client = 0, toolbar = 0, listen = 0, messages = 0, progress = 0;
+  HWND frame = 0, client = 0, toolbar = 0, listen = 0, messages = 0, progress = 0, find = 0;
   HWND connectWindow[kConnectionSlots] = {};
   HWND listingWindow[kConnectionSlots] = {};
   HWND buttons[5][2] = {};
@@ -389,6 +403,55 @@ void ServerCommand(LPARAM l) {
   VKServerNotify(t, code);
 }
 
+constexpr int kFindText = 3012, kFindNext = 3013, kFindPrev = 3014, kFindCase = 3015;
+
+void FindButtons(HWND dialog) {
+  const bool any = GetWindowTextLength(GetDlgItem(dialog, kFindText)) > 0;
+  EnableWindow(GetDlgItem(dialog, kFindNext), any);
+  EnableWindow(GetDlgItem(dialog, kFindPrev), any);
+}
+
+BOOL FindProc(HWND dialog, UINT m, WPARAM w, LPARAM l) {
+  Program& p = P();
+  TracerState& t = *p.tracer;
+  switch (m) {
+    case WM_INITDIALOG:
+      SendDlgItemMessage(dialog, kFindText, EM_LIMITTEXT, kSearchTextMax, 0);
+      tools::SendText(GetDlgItem(dialog, kFindText), WM_SETTEXT, 0, t.searchText);
+      CheckDlgButton(dialog, kFindCase, t.caseInsensitive ? 0 : 1);
+      FindButtons(dialog);
+      return TRUE;
+    case WM_COMMAND:
+      switch (w) {
+        case kFindText:
+          if (HIWORD(static_cast<DWORD>(l)) == EN_CHANGE) FindButtons(dialog);
+          return TRUE;
+        case kFindCase:
+          CheckDlgButton(dialog, kFindCase, IsDlgButtonChecked(dialog, kFindCase) ? 0 : 1);
+          return TRUE;
+        case kFindNext:
+        case kFindPrev: {
+          char text[kSearchTextMax + 1] = "";
+          GetDlgItemText(dialog, kFindText, text, sizeof text);
+          t.searchText = text;
+          t.caseInsensitive = !IsDlgButtonChecked(dialog, kFindCase);
+          SendMessage(p.frame, WM_COMMAND, w == kFindNext ? kCmdNextString : kCmdPrevString, 0);
+          return TRUE;
+        }
+        case IDCANCEL:
+          DestroyWindow(dialog);
+          p.find = 0;
+          return TRUE;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
 LRESULT FrameCommand(HWND h, WPARAM w, LPARAM l) {
   Program& p = P();
   TracerState& t = *p.tracer;
@@ -415,6 +478,13 @@ LRESULT FrameCommand(HWND h, WPARAM w, LPARAM l) {
     case 2015: SendMessage(p.client, WM_MDICASCADE, 0, 0); return 0;
     case 2016: SendMessage(p.client, WM_MDIICONARRANGE, 0, 0); return 0;
     case 2017: return 0;  // Close All: nothing
+    case 2011:  // Find: a dialog without an owner, brought up again when open
+      if (t.listenStarted && t.listenActive) SetListen(false);
+      if (p.find)
+        BringWindowToTop(p.find);
+      else
+        p.find = CreateDialog(p.instance, "IWD_DLG_SEARCH", 0, FindProc);
+      return 0;
     case kCmdNextString: case kCmdPrevString: case kCmdNextRequest: case kCmdPrevRequest:
     case kCmdNextReply: case kCmdPrevReply: case kCmdNextEvent: case kCmdPrevEvent:
     case kCmdNextError: case kCmdPrevError: case kCmdNextBookmark: case kCmdPrevBookmark: {

@@ -156,6 +156,27 @@ TEST_F(ZebtraceTest, DirectLinkFillsTheListingAndKeysSearchIt) {
     EXPECT_EQ(SendMessage(GetDlgItem(listing, 1), LB_GETCURSEL, 0, 0), 5);
     pcv::testing::ExpectGolden(__FILE__, "zebtrace_listing", 640, 400);
 
+    // F2: the find dialog; Next and Previous wait for a text.
+    Key(0x71);  // F2
+    HWND find = FindWindow(nullptr, "Find using Search String");
+    ASSERT_NE(find, 0);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(find, 3013)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(find, 3014)));
+    SetFocus(GetDlgItem(find, 3012));
+    Key('O');  // "o"
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(find, 3013)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(find, 3014)));
+    SendMessage(find, WM_COMMAND, 3014, 0);  // Previous: "NoOperation"
+    EXPECT_EQ(SendMessage(GetDlgItem(listing, 1), LB_GETCURSEL, 0, 0), 4);
+    Pump(4);
+    RECT fr;
+    GetWindowRect(find, &fr);
+    pcv::testing::ExpectGolden(__FILE__, "zebtrace_find", pcv::display::RECT16
+                               {static_cast<INT>(fr.left), static_cast<INT>(fr.top),
+                                static_cast<INT>(fr.right), static_cast<INT>(fr.bottom)});
+    SendMessage(find, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(IsWindow(find));
+
     PostMessage(frame, WM_CLOSE, 0, 0);
     Pump(4);
     DestroyWindow(g_server.window);
