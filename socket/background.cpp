@@ -11,6 +11,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
+#include "socket/backend.h"
 #include "socket/settings.h"
 #include "socket/state.h"
 #include "platform/user/user.h"
@@ -68,16 +69,19 @@ bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
   return false;
 }
 
-// Chooses the network software by the configured type.  Only the types
-// without a network ("NONET", or none at all) are served here; any other
-// type cannot be bound, and the library runs with local sockets, serial
-// ports and files.
+// Chooses the network software by the configured type.  A type that cannot
+// be bound leaves the library with local sockets, serial ports and files.
 void ChooseNetwork() {
   std::string type = NetworkTypeSetting();
   if (type.empty()) return;
   std::string upper;
   for (char c : type) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "NONET") return;
+  // Any other type: a resident DOS module, else the back-end DLL nb<type>.dll.
+  if (backendOpen(type)) {
+    S().vkdata.capabilities |= VKCAP_NETWORK;
+    return;
+  }
   char text[96];
   std::snprintf(text, sizeof text, "Failed to initialize network type \"%s\"", type.c_str());
   MessageBox(0, text, "PC-Vosta Warning", MB_ICONEXCLAMATION);
@@ -120,6 +124,7 @@ bool Initialise() {
 
 void Shutdown() {
   auto& st = S();
+  if (backendBound()) backendClose(true);
   if (st.window) DestroyWindow(st.window);
   if (st.timer) KillTimer(0, st.timer);
   if (st.dialogAtom) GlobalDeleteAtom(st.dialogAtom);

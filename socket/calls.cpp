@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
+#include "socket/backend.h"
 #include "socket/state.h"
 
 namespace pcv::vostsock {
@@ -38,13 +39,16 @@ void ClearOobInline(int s) {
 }  // namespace
 
 // VOSTSOCK.26
-INT VKSOCKET(INT family, INT type, INT) {
+INT VKSOCKET(INT family, INT type, INT protocol) {
   int s = allocSocket(family);
   if (s < 0) return fail(VKE_SOCKTABLEFULL);
   if (family == VKAF_LOCAL) {
     attachSocket(s, KIND_LOCAL, STATE_CREATED, static_cast<WORD>(type));
   } else if (family == VKAF_PSEUDO) {
     attachSocket(s, KIND_PSEUDO, STATE_CREATED, static_cast<WORD>(type));
+  } else if (backendBound() &&
+             (family != VKAF_INET || !(S().vkdata.capabilities & (VKCAP_WINSOCK | VKCAP_NEWT)))) {
+    if (moduleCreate(s, family, type, protocol) < 0) return -1;
   } else {
     // No network back end is bound: only local sockets, serial ports and
     // files are served.
@@ -60,6 +64,7 @@ INT VKBIND(INT s, const void* address, INT length) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localBind(s, address, length);
+    case KIND_MODULE: return moduleBind(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -71,6 +76,7 @@ INT VKLISTEN(INT s, INT backlog) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localListen(s, backlog);
+    case KIND_MODULE: return moduleListen(s);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -84,6 +90,7 @@ INT VKACCEPT(INT s, void* address, INT* length) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localAccept(s, address, length); break;
+    case KIND_MODULE: r = moduleAccept(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -102,6 +109,7 @@ INT VKCONNECT(INT s, const void* address, INT length) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localConnect(s, address, length); break;
+    case KIND_MODULE: r = moduleConnect(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -117,6 +125,7 @@ INT VKRECV(INT s, LPSTR buffer, INT length, INT flags) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localRecv(s, buffer, length, flags); break;
+    case KIND_MODULE: r = moduleRecv(s, buffer, length, flags); break;
     case KIND_SERIAL: r = serialRecv(s, buffer, length); break;
     case KIND_FILE: r = fileRecv(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -140,6 +149,11 @@ INT VKRECVFROM(INT s, LPSTR buffer, INT length, INT flags, void* address, INT* a
       }
       return r;
     }
+    case KIND_MODULE: {
+      INT r = moduleRecvFrom(s, buffer, length, flags, address, addressLength);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -153,6 +167,7 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localSend(s, buffer, length); break;
+    case KIND_MODULE: r = moduleSend(s, buffer, length, flags); break;
     case KIND_SERIAL: r = serialSend(s, buffer, length); break;
     case KIND_FILE: r = fileSend(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -163,10 +178,16 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
 }
 
 // VOSTSOCK.23: on a local socket the address is ignored.
-INT VKSENDTO(INT s, LPCSTR buffer, INT length, INT flags, const void*, INT) {
+INT VKSENDTO(INT s, LPCSTR buffer, INT length, INT flags, const void* address, INT addressLength) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
+    case KIND_MODULE: {
+      BlockingCall call;
+      INT r = moduleSendTo(s, buffer, length, flags, address, addressLength);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
     case KIND_LOCAL:
     case KIND_PSEUDO: return VKSEND(s, buffer, length, flags);
     default: return NotSupported();
@@ -181,6 +202,7 @@ INT VKCLOSESOCKET(INT s) {
     case KIND_LOCAL: return localClose(s);
     case KIND_SERIAL: return serialClose(s);
     case KIND_FILE: return fileClose(s);
+    case KIND_MODULE: return moduleClose(s);
     default:
       detachSocket(s);
       return 0;
@@ -193,6 +215,7 @@ INT VKSHUTDOWN(INT s, INT) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localShutdown(s);
+    case KIND_MODULE:
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -204,31 +227,39 @@ INT VKGETPEERNAME(INT s, void* address, INT* length) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localName(s, address, length);
+    case KIND_MODULE: return modulePeerName(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
 }
 
 // VOSTSOCK.9
-INT VKGETSOCKNAME(INT s, void* address, INT* length) { return VKGETPEERNAME(s, address, length); }
+INT VKGETSOCKNAME(INT s, void* address, INT* length) {
+  SocketEntry* e = checkSocket(s);
+  if (!e) return -1;
+  if (e->kind == KIND_MODULE) return moduleSockName(s, address, length);
+  return VKGETPEERNAME(s, address, length);
+}
 
 // VOSTSOCK.10
 INT VKGETSOCKOPT(INT s, INT, INT, void*, INT*) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
-    case KIND_LOCAL: return fail(WSAENOPROTOOPT);
+    case KIND_LOCAL:
+    case KIND_MODULE: return fail(WSAENOPROTOOPT);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
 }
 
 // VOSTSOCK.24
-INT VKSETSOCKOPT(INT s, INT, INT option, const void*, INT) {
+INT VKSETSOCKOPT(INT s, INT, INT option, const void* value, INT length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return option == 0x1003 ? 0 : fail(WSAENOPROTOOPT);
+    case KIND_MODULE: return moduleSetOption(s, option, value, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -240,7 +271,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
   if (!e) return -1;
   DWORD req = static_cast<DWORD>(request);
   // Every request but the two line-break ones reads or fills the argument.
-  if (!argument && req != VKTIOCCBRK && req != VKTIOCSBRK && e->kind != KIND_PSEUDO) {
+  if (!argument && req != VKTIOCCBRK && req != VKTIOCSBRK) {
     return fail(WSAEFAULT);
   }
   if (req == VKFIONBIO) {
@@ -261,6 +292,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
   switch (e->kind) {
     case KIND_LOCAL: return localIoctl(s, req, argument);
     case KIND_SERIAL: return serialIoctl(s, req, argument);
+    case KIND_MODULE: return moduleIoctl(s, req, argument);
     case KIND_FILE:
       if (req != VKFIONSPACE) return fail(WSAENOTSOCK);
       *argument = 32000;
@@ -355,6 +387,9 @@ void* VKGETHOSTBYNAME(LPCSTR) {
 INT VKGETHOSTNAME(LPSTR, INT) { return fail(VKE_NOBACKEND); }
 
 // VOSTSOCK.36: only a module back end can start a remote client.
-INT VKRUNCLIENT(LPCSTR, LPCSTR, LPCSTR, LPCSTR, LPCSTR) { return fail(VKE_NOBACKEND); }
+INT VKRUNCLIENT(LPCSTR host, LPCSTR user, LPCSTR password, LPCSTR account, LPCSTR command) {
+  if (!backendBound()) return fail(VKE_NOBACKEND);
+  return moduleRunClient(host, user, password, account, command);
+}
 
 }  // namespace pcv::vostsock
