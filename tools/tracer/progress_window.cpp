@@ -55,8 +55,8 @@ LRESULT ProgressWndProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(h, &ps);
       TextOut(dc, 20, 10, p.text.c_str(), static_cast<int>(p.text.size()));
-      const int split = 20 + static_cast<int>(p.percent * 360 / 100);
-      RECT done{20, 30, split, 60}, left{split + 1, 30, 380, 60};
+      const INT split = static_cast<INT>(20 + p.percent * 360 / 100);
+      RECT done{20, 30, split, 60}, left{static_cast<INT>(split + 1), 30, 380, 60};
       FillRect(dc, &done, p.done);
       FillRect(dc, &left, p.left);
       EndPaint(h, &ps);

@@ -249,7 +249,8 @@ class ZebtraceHost : public Win16TracerHost {
   void CountersChanged(int slot) override {
     Program& p = P();
     if (HWND w = p.connectWindow[slot]) {
-      RECT rc{20 * p.charWidth, 0, 20 * p.charWidth + 500, 9 * p.lineHeight};
+      RECT rc{static_cast<INT>(20 * p.charWidth), 0, static_cast<INT>(20 * p.charWidth + 500),
+              static_cast<INT>(9 * p.lineHeight)};
       InvalidateRect(w, &rc, TRUE);
     }
     SyncListing(slot);
