@@ -52,8 +52,9 @@ bool StartFailed() {
 bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
   auto& st = S();
   if (message >= WM_VK_SELECT && message < WM_VK_SELECT + kMaxSockets) {
-    // Only Windows Sockets and NEWT sockets are announced this way, and
-    // neither stack is bound: nothing to pass on.
+    int s = static_cast<int>(message - WM_VK_SELECT);
+    const SocketEntry& e = st.sockets[s];
+    if (e.kind == KIND_WINSOCK && e.winsock.handle == wParam) wakeSocketOwner(s);
     return true;
   }
   if (message >= WM_VK_HOSTLOOKUP && message < WM_VK_HOSTLOOKUP + kMaxTasks) {
@@ -68,19 +69,32 @@ bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
   return false;
 }
 
-// Chooses the network software by the configured type.  Only the types
-// without a network ("NONET", or none at all) are served here; any other
-// type cannot be bound, and the library runs with local sockets, serial
-// ports and files.
+void Warn(const char* text) { MessageBox(0, text, "PC-Vosta Warning", MB_ICONEXCLAMATION); }
+
+// Chooses the network software by the configured type.  A type that cannot
+// be bound leaves the library with local sockets, serial ports and files.
 void ChooseNetwork() {
+  auto& st = S();
   std::string type = NetworkTypeSetting();
   if (type.empty()) return;
   std::string upper;
   for (char c : type) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "NONET") return;
+  if (upper == "WINSOCK") {
+    if (BindWinsock(st.vkdata)) {
+      st.vkdata.capabilities |= VKCAP_WINSOCK | VKCAP_NETWORK;
+      return;
+    }
+    if (!st.winsock.refusedDescription.empty()) {
+      std::string text = "Failed to initialize Windows Sockets\n\nWinsock description:\n" +
+                         st.winsock.refusedDescription;
+      Warn(text.c_str());
+      return;
+    }
+  }
   char text[96];
   std::snprintf(text, sizeof text, "Failed to initialize network type \"%s\"", type.c_str());
-  MessageBox(0, text, "PC-Vosta Warning", MB_ICONEXCLAMATION);
+  Warn(text);
 }
 
 bool Initialise() {
@@ -120,6 +134,7 @@ bool Initialise() {
 
 void Shutdown() {
   auto& st = S();
+  UnbindWinsock();
   if (st.window) DestroyWindow(st.window);
   if (st.timer) KillTimer(0, st.timer);
   if (st.dialogAtom) GlobalDeleteAtom(st.dialogAtom);

@@ -45,6 +45,8 @@ INT VKSOCKET(INT family, INT type, INT) {
     attachSocket(s, KIND_LOCAL, STATE_CREATED, static_cast<WORD>(type));
   } else if (family == VKAF_PSEUDO) {
     attachSocket(s, KIND_PSEUDO, STATE_CREATED, static_cast<WORD>(type));
+  } else if (family == VKAF_INET && WinsockBound()) {
+    if (wsSocket(s, type) < 0) return -1;
   } else {
     // No network back end is bound: only local sockets, serial ports and
     // files are served.
@@ -60,6 +62,7 @@ INT VKBIND(INT s, const void* address, INT length) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localBind(s, address, length);
+    case KIND_WINSOCK: return wsBind(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -71,6 +74,7 @@ INT VKLISTEN(INT s, INT backlog) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localListen(s, backlog);
+    case KIND_WINSOCK: return wsListen(s, backlog);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -84,6 +88,7 @@ INT VKACCEPT(INT s, void* address, INT* length) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localAccept(s, address, length); break;
+    case KIND_WINSOCK: r = wsAccept(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -102,6 +107,7 @@ INT VKCONNECT(INT s, const void* address, INT length) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localConnect(s, address, length); break;
+    case KIND_WINSOCK: r = wsConnect(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -117,6 +123,7 @@ INT VKRECV(INT s, LPSTR buffer, INT length, INT flags) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localRecv(s, buffer, length, flags); break;
+    case KIND_WINSOCK: r = wsRecv(s, buffer, length, flags, nullptr, nullptr, false); break;
     case KIND_SERIAL: r = serialRecv(s, buffer, length); break;
     case KIND_FILE: r = fileRecv(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -140,6 +147,11 @@ INT VKRECVFROM(INT s, LPSTR buffer, INT length, INT flags, void* address, INT* a
       }
       return r;
     }
+    case KIND_WINSOCK: {
+      INT r = wsRecv(s, buffer, length, flags, address, addressLength, true);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -153,6 +165,7 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localSend(s, buffer, length); break;
+    case KIND_WINSOCK: r = wsSend(s, buffer, length, flags, nullptr, 0, false); break;
     case KIND_SERIAL: r = serialSend(s, buffer, length); break;
     case KIND_FILE: r = fileSend(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -163,10 +176,16 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
 }
 
 // VOSTSOCK.23: on a local socket the address is ignored.
-INT VKSENDTO(INT s, LPCSTR buffer, INT length, INT flags, const void*, INT) {
+INT VKSENDTO(INT s, LPCSTR buffer, INT length, INT flags, const void* address, INT addressLength) {
+  BlockingCall call;
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
+    case KIND_WINSOCK: {
+      INT r = wsSend(s, buffer, length, flags, address, addressLength, true);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
     case KIND_LOCAL:
     case KIND_PSEUDO: return VKSEND(s, buffer, length, flags);
     default: return NotSupported();
@@ -181,6 +200,7 @@ INT VKCLOSESOCKET(INT s) {
     case KIND_LOCAL: return localClose(s);
     case KIND_SERIAL: return serialClose(s);
     case KIND_FILE: return fileClose(s);
+    case KIND_WINSOCK: return wsClose(s);
     default:
       detachSocket(s);
       return 0;
@@ -188,11 +208,12 @@ INT VKCLOSESOCKET(INT s) {
 }
 
 // VOSTSOCK.25
-INT VKSHUTDOWN(INT s, INT) {
+INT VKSHUTDOWN(INT s, INT how) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localShutdown(s);
+    case KIND_WINSOCK: return wsShutdown(s, how);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -204,31 +225,39 @@ INT VKGETPEERNAME(INT s, void* address, INT* length) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localName(s, address, length);
+    case KIND_WINSOCK: return wsName(s, address, length, true);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
 }
 
 // VOSTSOCK.9
-INT VKGETSOCKNAME(INT s, void* address, INT* length) { return VKGETPEERNAME(s, address, length); }
+INT VKGETSOCKNAME(INT s, void* address, INT* length) {
+  SocketEntry* e = checkSocket(s);
+  if (!e) return -1;
+  if (e->kind == KIND_WINSOCK) return wsName(s, address, length, false);
+  return VKGETPEERNAME(s, address, length);
+}
 
 // VOSTSOCK.10
-INT VKGETSOCKOPT(INT s, INT, INT, void*, INT*) {
+INT VKGETSOCKOPT(INT s, INT level, INT option, void* value, INT* length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return fail(WSAENOPROTOOPT);
+    case KIND_WINSOCK: return wsGetOption(s, level, option, value, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
 }
 
 // VOSTSOCK.24
-INT VKSETSOCKOPT(INT s, INT, INT option, const void*, INT) {
+INT VKSETSOCKOPT(INT s, INT level, INT option, const void* value, INT length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return option == 0x1003 ? 0 : fail(WSAENOPROTOOPT);
+    case KIND_WINSOCK: return wsSetOption(s, level, option, value, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -261,6 +290,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
   switch (e->kind) {
     case KIND_LOCAL: return localIoctl(s, req, argument);
     case KIND_SERIAL: return serialIoctl(s, req, argument);
+    case KIND_WINSOCK: return wsIoctl(s, req, argument);
     case KIND_FILE:
       if (req != VKFIONSPACE) return fail(WSAENOTSOCK);
       *argument = 32000;

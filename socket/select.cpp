@@ -37,13 +37,16 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     rd.w[i] = readSet ? readSet->w[i] : 0;
     wr.w[i] = writeSet ? writeSet->w[i] : 0;
   }
-  bool serial = false;
+  bool serial = false, winsock = false;
   for (int i = 0; i < words; ++i) {
     DWORD both = rd.w[i] | wr.w[i];
     if (both & st.freeSet.w[i]) return fail(WSAEBADF);
     if (both & st.kindSet[KIND_SERIAL].w[i]) serial = true;
+    if (both & st.kindSet[KIND_WINSOCK].w[i]) winsock = true;
   }
-  DWORD step = serial ? kSerialStep : kOneDay;
+  DWORD step = kOneDay;
+  if (winsock) step = wsSelectStep(rd, n);
+  if (serial) step = kSerialStep;
   DWORD deadline = 0;
   if (timeout) {
     deadline = tickNow() + static_cast<DWORD>(timeout->tv_sec) * 1000u +
@@ -65,6 +68,11 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     }
     if (inLibrary) result += 1;
     if (serial) result += serialReady(rd, wr, rOut, wOut, words);
+    if (winsock) {
+      int r = wsSelect(rd, wr, rOut, wOut, n);
+      if (r < 0) return -1;
+      result += r;
+    }
     if (result > 0) break;
     DWORD now = tickNow();
     DWORD until = now + step;

@@ -9,6 +9,7 @@
 
 #include "platform/kernel/file.h"
 #include "socket/vostsock.h"
+#include "socket/winsock.h"
 
 namespace pcv::vostsock {
 
@@ -83,6 +84,7 @@ struct SocketEntry {
   LocalPart local;
   SerialPart serial;
   FilePart file;
+  WinsockPart winsock;
 };
 
 struct State {
@@ -113,6 +115,8 @@ struct State {
   ATOM acceleratorAtom = 0;
   bool classRegistered = false;
   bool tablesReset = false;
+  // The network software bound by the background task.
+  WinsockBinding winsock;
 };
 
 State& S();
