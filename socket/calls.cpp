@@ -373,17 +373,6 @@ LPSTR VKINET_NTOA(DWORD address) {
   return out;
 }
 
-// VOSTSOCK.27-29: host names need a network stack; none is bound.
-void* VKGETHOSTBYADDR(LPCSTR, INT, INT) {
-  setErrno(WSAHOST_NOT_FOUND);
-  return nullptr;
-}
-void* VKGETHOSTBYNAME(LPCSTR) {
-  setErrno(WSAHOST_NOT_FOUND);
-  return nullptr;
-}
-INT VKGETHOSTNAME(LPSTR, INT) { return fail(VKE_NOBACKEND); }
-
 // VOSTSOCK.36: only a module back end can start a remote client.
 INT VKRUNCLIENT(LPCSTR, LPCSTR, LPCSTR, LPCSTR, LPCSTR) { return fail(VKE_NOBACKEND); }
 
