@@ -55,6 +55,7 @@ bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
     int s = static_cast<int>(message - WM_VK_SELECT);
     const SocketEntry& e = st.sockets[s];
     if (e.kind == KIND_WINSOCK && e.winsock.handle == wParam) wakeSocketOwner(s);
+    if (e.kind == KIND_NEWT && e.newtHandle == LOWORD(static_cast<DWORD>(lParam))) wakeSocketOwner(s);
     return true;
   }
   if (message >= WM_VK_HOSTLOOKUP && message < WM_VK_HOSTLOOKUP + kMaxTasks) {
@@ -91,6 +92,10 @@ void ChooseNetwork() {
       Warn(text.c_str());
       return;
     }
+  }
+  if (upper == "NEWT" && BindNewt()) {
+    st.vkdata.capabilities |= VKCAP_NEWT | VKCAP_NETWORK;
+    return;
   }
   char text[96];
   std::snprintf(text, sizeof text, "Failed to initialize network type \"%s\"", type.c_str());
@@ -135,6 +140,7 @@ bool Initialise() {
 void Shutdown() {
   auto& st = S();
   UnbindWinsock();
+  UnbindNewt();
   if (st.window) DestroyWindow(st.window);
   if (st.timer) KillTimer(0, st.timer);
   if (st.dialogAtom) GlobalDeleteAtom(st.dialogAtom);

@@ -47,6 +47,8 @@ INT VKSOCKET(INT family, INT type, INT) {
     attachSocket(s, KIND_PSEUDO, STATE_CREATED, static_cast<WORD>(type));
   } else if (family == VKAF_INET && WinsockBound()) {
     if (wsSocket(s, type) < 0) return -1;
+  } else if (family == VKAF_INET && NewtBound()) {
+    if (newtSocket(s, type) < 0) return -1;
   } else {
     // No network back end is bound: only local sockets, serial ports and
     // files are served.
@@ -63,6 +65,7 @@ INT VKBIND(INT s, const void* address, INT length) {
   switch (e->kind) {
     case KIND_LOCAL: return localBind(s, address, length);
     case KIND_WINSOCK: return wsBind(s, address, length);
+    case KIND_NEWT: return newtBind(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -75,6 +78,7 @@ INT VKLISTEN(INT s, INT backlog) {
   switch (e->kind) {
     case KIND_LOCAL: return localListen(s, backlog);
     case KIND_WINSOCK: return wsListen(s, backlog);
+    case KIND_NEWT: return newtListen(s, backlog);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -89,6 +93,7 @@ INT VKACCEPT(INT s, void* address, INT* length) {
   switch (e->kind) {
     case KIND_LOCAL: r = localAccept(s, address, length); break;
     case KIND_WINSOCK: r = wsAccept(s, address, length); break;
+    case KIND_NEWT: r = newtAccept(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -108,6 +113,7 @@ INT VKCONNECT(INT s, const void* address, INT length) {
   switch (e->kind) {
     case KIND_LOCAL: r = localConnect(s, address, length); break;
     case KIND_WINSOCK: r = wsConnect(s, address, length); break;
+    case KIND_NEWT: r = newtConnect(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -124,6 +130,7 @@ INT VKRECV(INT s, LPSTR buffer, INT length, INT flags) {
   switch (e->kind) {
     case KIND_LOCAL: r = localRecv(s, buffer, length, flags); break;
     case KIND_WINSOCK: r = wsRecv(s, buffer, length, flags, nullptr, nullptr, false); break;
+    case KIND_NEWT: r = newtRecv(s, buffer, length, flags, nullptr, nullptr, false); break;
     case KIND_SERIAL: r = serialRecv(s, buffer, length); break;
     case KIND_FILE: r = fileRecv(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -147,8 +154,11 @@ INT VKRECVFROM(INT s, LPSTR buffer, INT length, INT flags, void* address, INT* a
       }
       return r;
     }
-    case KIND_WINSOCK: {
-      INT r = wsRecv(s, buffer, length, flags, address, addressLength, true);
+    case KIND_WINSOCK:
+    case KIND_NEWT: {
+      INT r = e->kind == KIND_WINSOCK
+                  ? wsRecv(s, buffer, length, flags, address, addressLength, true)
+                  : newtRecv(s, buffer, length, flags, address, addressLength, true);
       if (r >= 0) noteTransfer(s);
       return r;
     }
@@ -166,6 +176,7 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
   switch (e->kind) {
     case KIND_LOCAL: r = localSend(s, buffer, length); break;
     case KIND_WINSOCK: r = wsSend(s, buffer, length, flags, nullptr, 0, false); break;
+    case KIND_NEWT: r = newtSend(s, buffer, length, flags, nullptr, 0, false); break;
     case KIND_SERIAL: r = serialSend(s, buffer, length); break;
     case KIND_FILE: r = fileSend(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -181,8 +192,10 @@ INT VKSENDTO(INT s, LPCSTR buffer, INT length, INT flags, const void* address, I
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
-    case KIND_WINSOCK: {
-      INT r = wsSend(s, buffer, length, flags, address, addressLength, true);
+    case KIND_WINSOCK:
+    case KIND_NEWT: {
+      INT r = e->kind == KIND_WINSOCK ? wsSend(s, buffer, length, flags, address, addressLength, true)
+                                      : newtSend(s, buffer, length, flags, address, addressLength, true);
       if (r >= 0) noteTransfer(s);
       return r;
     }
@@ -201,6 +214,7 @@ INT VKCLOSESOCKET(INT s) {
     case KIND_SERIAL: return serialClose(s);
     case KIND_FILE: return fileClose(s);
     case KIND_WINSOCK: return wsClose(s);
+    case KIND_NEWT: return newtClose(s);
     default:
       detachSocket(s);
       return 0;
@@ -214,6 +228,7 @@ INT VKSHUTDOWN(INT s, INT how) {
   switch (e->kind) {
     case KIND_LOCAL: return localShutdown(s);
     case KIND_WINSOCK: return wsShutdown(s, how);
+    case KIND_NEWT: return 0;
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -226,6 +241,7 @@ INT VKGETPEERNAME(INT s, void* address, INT* length) {
   switch (e->kind) {
     case KIND_LOCAL: return localName(s, address, length);
     case KIND_WINSOCK: return wsName(s, address, length, true);
+    case KIND_NEWT: return newtName(s, address, length, true);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -236,6 +252,7 @@ INT VKGETSOCKNAME(INT s, void* address, INT* length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   if (e->kind == KIND_WINSOCK) return wsName(s, address, length, false);
+  if (e->kind == KIND_NEWT) return newtName(s, address, length, false);
   return VKGETPEERNAME(s, address, length);
 }
 
@@ -246,6 +263,7 @@ INT VKGETSOCKOPT(INT s, INT level, INT option, void* value, INT* length) {
   switch (e->kind) {
     case KIND_LOCAL: return fail(WSAENOPROTOOPT);
     case KIND_WINSOCK: return wsGetOption(s, level, option, value, length);
+    case KIND_NEWT: return newtGetOption(s, level, option, value, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -258,6 +276,7 @@ INT VKSETSOCKOPT(INT s, INT level, INT option, const void* value, INT length) {
   switch (e->kind) {
     case KIND_LOCAL: return option == 0x1003 ? 0 : fail(WSAENOPROTOOPT);
     case KIND_WINSOCK: return wsSetOption(s, level, option, value, length);
+    case KIND_NEWT: return newtSetOption(s, level, option, value, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -291,6 +310,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
     case KIND_LOCAL: return localIoctl(s, req, argument);
     case KIND_SERIAL: return serialIoctl(s, req, argument);
     case KIND_WINSOCK: return wsIoctl(s, req, argument);
+    case KIND_NEWT: return newtIoctl(s, req, argument);
     case KIND_FILE:
       if (req != VKFIONSPACE) return fail(WSAENOTSOCK);
       *argument = 32000;

@@ -198,6 +198,8 @@ void ReleaseTask(int slot, HTASK task) {
     if (st.sockets[s].kind != KIND_FREE && st.sockets[s].creator == task) VKCLOSESOCKET(s);
   }
   if (WinsockBound()) WinsockTaskCleanup();
+  // NEWT's own clean-up of the task's heap block belonged to the vendor's
+  // library; the stand-in frees a task's state when the task ends.
   // Leave the deadline list if a wait was cut short.
   for (INT* link = &st.deadlineHead; *link >= 0; link = &st.tasks[*link].next) {
     if (*link == slot) {
@@ -280,6 +282,7 @@ BOOL VKSTARTUP(WORD flags, LPCSTR, LPVOID, VKDATA* info) {
       if (flags & VKOPT_NOTIFYWINDOW) {
         t.notifyWindow = notifyIn ? notifyIn : st.window;
         wsRetarget(self);
+        newtRetarget(self);
       }
     }
   }

@@ -29,6 +29,7 @@ struct HostRecords {
   Record copy;
   char copyName[64] = {};
   Record hostsFile;
+  Record localId;
   HostsLine hostsLine;
   char localName[256] = {};  // the cached local host name
   char lookupBuffers[kMaxTasks][kLookupBuffer] = {};
@@ -88,6 +89,22 @@ bool WaitForLookup(int slot, HANDLE h) {
 ws::HOSTENT* AsyncLookup(int slot, HANDLE h) {
   if (!h || !WaitForLookup(slot, h)) return nullptr;
   return CopyOf(reinterpret_cast<ws::HOSTENT*>(H().lookupBuffers[slot]));
+}
+
+// A NEWT look-up started with request r: waited for, then cancelled in any
+// case; a failure leaves 11001.
+ws::HOSTENT* NewtLookup(int slot, INT r) {
+  if (r <= 0) {
+    setErrno(-r);
+    return nullptr;
+  }
+  bool ok = WaitForLookup(slot, static_cast<HANDLE>(r));
+  Newt().cancel_async_request(r);
+  if (ok) {
+    if (ws::HOSTENT* h = CopyOf(reinterpret_cast<ws::HOSTENT*>(H().lookupBuffers[slot]))) return h;
+  }
+  setErrno(WSAHOST_NOT_FOUND);
+  return nullptr;
 }
 
 ws::HOSTENT* Backend(const char* text) {
@@ -158,6 +175,20 @@ void* VKGETHOSTBYNAME(LPCSTR name) {
       setErrno(0);
     }
   }
+  if (NewtBound()) {
+    if (h.localName[0] && std::strcmp(name, h.localName) == 0) {
+      if (DWORD id = Newt().gethostid()) {
+        h.localId.aliases[0] = nullptr;
+        return Fill(h.localId, h.localName, VKAF_INET, 4, &id);
+      }
+    }
+    if (slot < 0) return nullptr;
+    INT r = Newt().async_gethostbyname(S().window, WM_VK_HOSTLOOKUP + slot, name,
+                                       h.lookupBuffers[slot], kLookupBuffer);
+    if (ws::HOSTENT* rec = NewtLookup(slot, r)) return rec;
+    // A look-up NEWT would not start ends the search.
+    if (r <= 0) return nullptr;
+  }
   if (ws::HOSTENT* r = Backend(name)) return r;
   if (ScanHostsFile(h.hostsLine, NameMatches, name)) return HostsRecord();
   return NotFound();
@@ -192,6 +223,12 @@ void* VKGETHOSTBYADDR(LPCSTR address, INT length, INT type) {
       toHostsFile = true;
     }
   }
+  if (!toHostsFile && NewtBound() && slot >= 0) {
+    INT r = Newt().async_gethostbyaddr(S().window, WM_VK_HOSTLOOKUP + slot, address, length, type,
+                                       h.lookupBuffers[slot], kLookupBuffer);
+    if (ws::HOSTENT* rec = NewtLookup(slot, r)) return rec;
+    toHostsFile = r <= 0;
+  }
   if (!toHostsFile && H().backend) {
     char text[24];
     const BYTE* a = reinterpret_cast<const BYTE*>(address);
@@ -219,6 +256,13 @@ INT VKGETHOSTNAME(LPSTR buffer, INT length) {
   if (WinsockBound() && S().winsock.p.gethostname) {
     std::memset(buffer, 0, length);
     if (S().winsock.p.gethostname(buffer, length) == 0) {
+      std::snprintf(h.localName, sizeof h.localName, "%.*s", static_cast<int>(length), buffer);
+      return 0;
+    }
+  }
+  if (NewtBound()) {
+    std::memset(buffer, 0, length);
+    if (Newt().gethostname(buffer, length) == 0) {
       std::snprintf(h.localName, sizeof h.localName, "%.*s", static_cast<int>(length), buffer);
       return 0;
     }

@@ -37,15 +37,17 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     rd.w[i] = readSet ? readSet->w[i] : 0;
     wr.w[i] = writeSet ? writeSet->w[i] : 0;
   }
-  bool serial = false, winsock = false;
+  bool serial = false, winsock = false, newt = false;
   for (int i = 0; i < words; ++i) {
     DWORD both = rd.w[i] | wr.w[i];
     if (both & st.freeSet.w[i]) return fail(WSAEBADF);
     if (both & st.kindSet[KIND_SERIAL].w[i]) serial = true;
     if (both & st.kindSet[KIND_WINSOCK].w[i]) winsock = true;
+    if (both & st.kindSet[KIND_NEWT].w[i]) newt = true;
   }
   DWORD step = kOneDay;
   if (winsock) step = wsSelectStep(rd, n);
+  if (newt) step = 500;
   if (serial) step = kSerialStep;
   DWORD deadline = 0;
   if (timeout) {
@@ -70,6 +72,11 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     if (serial) result += serialReady(rd, wr, rOut, wOut, words);
     if (winsock) {
       int r = wsSelect(rd, wr, rOut, wOut, n);
+      if (r < 0) return -1;
+      result += r;
+    }
+    if (newt) {
+      int r = newtSelect(rd, wr, rOut, wOut, n);
       if (r < 0) return -1;
       result += r;
     }

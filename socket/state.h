@@ -9,6 +9,7 @@
 
 #include "platform/kernel/file.h"
 #include "socket/vostsock.h"
+#include "socket/newt.h"
 #include "socket/winsock.h"
 
 namespace pcv::vostsock {
@@ -85,6 +86,7 @@ struct SocketEntry {
   SerialPart serial;
   FilePart file;
   WinsockPart winsock;
+  WORD newtHandle = 0;
 };
 
 struct State {
@@ -117,6 +119,7 @@ struct State {
   bool tablesReset = false;
   // The network software bound by the background task.
   WinsockBinding winsock;
+  NewtBinding newt;
 };
 
 State& S();

@@ -27,7 +27,6 @@ constexpr Quirks kQuirkTable[] = {
 };
 // clang-format on
 
-constexpr DWORD kConnectTimeout = 37500;
 constexpr DWORD kCloseDelay = 55;
 constexpr INT kMaxTransfer = 4096;
 
@@ -95,16 +94,6 @@ void ImplicitBind(int s) {
   any.sin_family = ws::WS_AF_INET;
   P().bind(W(s).handle, &any, sizeof any);
   W(s).bound = true;
-}
-
-// Waits for one socket to become readable or writable (no time-out); -1
-// with the select's error.
-INT WaitFor(int s, bool write) {
-  SocketSet set;
-  set.add(s);
-  INT r = write ? VKSELECT(s + 1, nullptr, &set, nullptr, nullptr)
-                : VKSELECT(s + 1, &set, nullptr, nullptr, nullptr);
-  return r < 0 ? -1 : 0;
 }
 
 INT Cap(INT length) { return B().quirks.cap4096 ? std::min(length, kMaxTransfer) : length; }
@@ -260,7 +249,7 @@ INT wsAccept(int s, void* address, INT* length) {
         StackFail();
         if (!WouldBlock()) return -1;
         if (S().sockets[s].nonBlocking) return -1;
-        if (WaitFor(s, false) < 0) return -1;
+        if (inetWait(s, false) < 0) return -1;
         continue;
       }
     }
@@ -280,6 +269,19 @@ INT wsAccept(int s, void* address, INT* length) {
     }
     return n;
   }
+}
+
+int waitConnect(int s, DWORD deadline, bool& writable) {
+  LONG left = static_cast<LONG>(deadline - tickNow());
+  if (left <= 0) return fail(WSAETIMEDOUT);
+  SocketSet rd, wr;
+  rd.add(s);
+  wr.add(s);
+  TIMEVAL t{left / 1000, (left % 1000) * 1000};
+  if (VKSELECT(s + 1, &rd, &wr, nullptr, &t) < 0) return -1;
+  if (rd.has(s) && !wr.has(s)) return fail(WSAECONNREFUSED);
+  writable = wr.has(s);
+  return 0;
 }
 
 INT wsConnect(int s, const void* address, INT length) {
@@ -309,25 +311,12 @@ INT wsConnect(int s, const void* address, INT length) {
       w.connectProgress = 1;
       return fail(WSAEINPROGRESS);
     }
-    LONG left = static_cast<LONG>(deadline - tickNow());
-    if (left <= 0) {
-      w.connectProgress = 0;
-      return fail(WSAETIMEDOUT);
-    }
-    SocketSet rd, wr;
-    rd.add(s);
-    wr.add(s);
-    TIMEVAL t{left / 1000, (left % 1000) * 1000};
-    INT r = VKSELECT(s + 1, &rd, &wr, nullptr, &t);
-    if (r < 0) {
+    bool writable = false;
+    if (waitConnect(s, deadline, writable) < 0) {
       w.connectProgress = VKGETERRNO() == VKE_INTERRUPTED ? 1 : 0;
       return -1;
     }
-    if (rd.has(s) && !wr.has(s)) {
-      w.connectProgress = 0;
-      return fail(WSAECONNREFUSED);
-    }
-    if (w.connectProgress == 2 && wr.has(s)) {
+    if (w.connectProgress == 2 && writable) {
       w.connectProgress = 0;
       e.state = STATE_CONNECTED;
       return 0;
@@ -344,7 +333,7 @@ INT wsRecv(int s, LPSTR buffer, INT length, INT flags, void* from, INT* fromLeng
     if (n >= 0) return n;
     StackFail();
     if (!WouldBlock() || S().sockets[s].nonBlocking) return -1;
-    if (WaitFor(s, false) < 0) return -1;
+    if (inetWait(s, false) < 0) return -1;
   }
 }
 
@@ -358,7 +347,7 @@ INT wsSend(int s, LPCSTR buffer, INT length, INT flags, const void* to, INT toLe
     if (n >= 0) return n;
     StackFail();
     if (!WouldBlock() || S().sockets[s].nonBlocking) return -1;
-    if (WaitFor(s, true) < 0) return -1;
+    if (inetWait(s, true) < 0) return -1;
   }
 }
 
@@ -390,31 +379,14 @@ INT wsGetOption(int s, INT level, INT option, void* value, INT* length) {
 }
 
 INT wsSetOption(int s, INT level, INT option, const void* value, INT length) {
-  ws::LINGER off{0, 0};
-  if (option == VKSO_DONTLINGER) {
-    option = VKSO_LINGER;
-    value = &off;
-    length = 4;
-  } else if (length == 4 && option != VKSO_LINGER) {
-    length = 2;
-  }
+  inetOption(option, value, length);
   return P().setsockopt(W(s).handle, level, option, static_cast<const char*>(value), length) == 0
              ? 0
              : StackFail();
 }
 
 INT wsIoctl(int s, DWORD request, DWORD* argument) {
-  if (request == VKFIONSPACE) {
-    *argument = 100;
-    return 0;
-  }
-  if (request == VKFIONREAD) {
-    SocketSet rd;
-    rd.add(s);
-    TIMEVAL zero{0, 0};
-    *argument = VKSELECT(s + 1, &rd, nullptr, nullptr, &zero) > 0 ? 1 : 0;
-    return 0;
-  }
+  if (inetIoctl(s, request, argument)) return 0;
   return P().ioctlsocket(W(s).handle, static_cast<LONG>(request), argument) >= 0 ? 0 : StackFail();
 }
 

@@ -97,6 +97,17 @@ INT wsName(int s, void* address, INT* length, bool peer);
 INT wsGetOption(int s, INT level, INT option, void* value, INT* length);
 INT wsSetOption(int s, INT level, INT option, const void* value, INT length);
 INT wsIoctl(int s, DWORD request, DWORD* argument);
+// Step 5 of a connect: waits with the time left for the socket to become
+// writable; -1 with 10060 past the deadline, 10061 when it becomes readable
+// only, or the select's error.
+int waitConnect(int s, DWORD deadline, bool& writable);
+constexpr DWORD kConnectTimeout = 37500;
+// Shared with NEWT sockets (inet_common.cpp): FIONSPACE and FIONREAD
+// (true when handled), the wait of a blocking call on one socket (-1 with
+// the select's error), and the forms of an option's value.
+bool inetIoctl(int s, DWORD request, DWORD* argument);
+INT inetWait(int s, bool write);
+void inetOption(INT& option, const void*& value, INT& length);
 // Re-registers the task's sockets for notification to its new window.
 void wsRetarget(HTASK task);
 

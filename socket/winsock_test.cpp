@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/winsock/winsock_module.h"
+#include "socket/testing/inet.h"
 #include "socket/testing/vostsock_fixture.h"
 #include "testsupport/host_peer.h"
 
@@ -18,13 +19,6 @@ using pcv::testing::FreePort;
 using pcv::testing::HostProcess;
 using pcv::testing::WaitForTcp;
 
-ws::SOCKADDR_IN Loopback(int port) {
-  ws::SOCKADDR_IN a{};
-  a.sin_family = VKAF_INET;
-  a.sin_port = htons(static_cast<uint16_t>(port));
-  a.sin_addr = htonl(INADDR_LOOPBACK);
-  return a;
-}
 
 // A PC whose network type is WINSOCK, with the stack's description (and so
 // its quirk row) chosen per test.

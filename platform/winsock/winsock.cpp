@@ -238,6 +238,7 @@ INT connect(SOCKET s, const SOCKADDR_IN* name, INT namelen) {
   if (name->sin_family != WS_AF_INET) return Fail(WSAEAFNOSUPPORT);
   if (a.sin_addr.s_addr == INADDR_ANY || a.sin_port == 0) return Fail(WSAEADDRNOTAVAIL);
   if (k->connecting) return Fail(WSAEALREADY);
+  if (k->connectError) return Fail(WsaErrorOf(k->connectError));
   if (::connect(k->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
     k->writeArmed = true;
     S().postConnect(*k, 0);
@@ -518,7 +519,8 @@ INT select(INT, WS_FD_SET* readfds, WS_FD_SET* writefds, WS_FD_SET* exceptfds, c
     bool ready = which == 0 ? (got & (POLLIN | POLLHUP | POLLERR)) != 0
                  : which == 1 ? (got & (POLLOUT | POLLERR | POLLHUP)) != 0
                               : (got & POLLPRI) != 0;
-    // A connect still in progress is not writable before its outcome.
+    // A connect that failed leaves the socket in error, not writable,
+    // whether its outcome came here or with a notification before.
     if (ready && which == 1) {
       Sock* k = S().find(refs[i].set->fd_array[refs[i].index]);
       if (k && k->connecting) {
@@ -526,12 +528,10 @@ INT select(INT, WS_FD_SET* readfds, WS_FD_SET* writefds, WS_FD_SET* exceptfds, c
         socklen_t len = sizeof soerr;
         ::getsockopt(k->fd, SOL_SOCKET, SO_ERROR, &soerr, &len);
         k->connecting = false;
-        if (soerr) {
-          k->connectError = soerr;
-          ready = false;
-        }
+        k->connectError = soerr;
         S().rearm(*k);
       }
+      if (k && k->connectError) ready = false;
     }
     if (ready) {
       refs[i].set->fd_array[kept[which]++] = refs[i].set->fd_array[refs[i].index];

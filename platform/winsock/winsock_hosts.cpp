@@ -208,8 +208,9 @@ HANDLE Start(HWND hwnd, UINT msg, char* buf, INT buflen, Work work) {
     WSASetLastError(WSAEFAULT);
     return 0;
   }
+  // Handles stay below 8000h: NEWT hands them on as positive numbers.
   HANDLE h = st.nextLookup++;
-  if (st.nextLookup == 0) st.nextLookup = 1;
+  if (st.nextLookup > 0x7FFF) st.nextLookup = 1;
   st.lookups[h] = Lookup{GetCurrentTask(), hwnd, msg, buf, buflen};
   Scheduler& sched = Pc::current().scheduler();
   sched.beginThreadWork();

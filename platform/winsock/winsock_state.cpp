@@ -125,7 +125,11 @@ void WsState::rearm(Sock& k) {
 
 void WsState::post(Sock& k, SOCKET s, LONG event, INT error) {
   if (!(k.events & event) || !k.window) return;
-  PostMessage(k.window, k.message, s, WSAMAKESELECTREPLY(static_cast<WORD>(event), static_cast<WORD>(error)));
+  if (k.handleInLParam) {
+    PostMessage(k.window, k.message, 0, MAKELONG(s, static_cast<WORD>(event)));
+  } else {
+    PostMessage(k.window, k.message, s, WSAMAKESELECTREPLY(static_cast<WORD>(event), static_cast<WORD>(error)));
+  }
 }
 
 void WsState::postConnect(Sock& k, int hostError) {

@@ -42,6 +42,9 @@ struct Sock {
   bool readArmed = false;   // FD_READ / FD_ACCEPT
   bool writeArmed = false;  // FD_WRITE
   bool closePosted = false;
+  // NEWT's form of the notification: wParam 0, lParam the handle and the
+  // event (see platform/newt/nmpcip.h).
+  bool handleInLParam = false;
   int watch = -1;
   short watched = 0;
 };
