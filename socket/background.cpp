@@ -224,8 +224,10 @@ INT VKMAIN(WORD) {
         timer = true;
         continue;
       }
-      // No SNMP agent can be opened without NEWT: nobody to relay 0x443 to.
-      if (m.message == WM_VK_SNMP) continue;
+      if (m.message == WM_VK_SNMP) {
+        RelaySnmp();
+        continue;
+      }
       if (Route(m.message, m.wParam, m.lParam)) continue;
       DispatchMessage(&m);
     }
@@ -236,7 +238,10 @@ INT VKMAIN(WORD) {
 
 // VOSTSOCK.34
 LRESULT VOSTSOCKWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_VK_SNMP) return 1;
+  if (message == WM_VK_SNMP) {
+    RelaySnmp();
+    return 1;
+  }
   if (Route(message, wParam, lParam)) return 1;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

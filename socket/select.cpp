@@ -98,6 +98,15 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
       r = waitEvent(WAIT_UNTIL, until);
     }
     if (r < 0) return -1;
+    // The SNMP agent's news: the select ends with nothing ready, and its
+    // opener asks the agent.
+    if (slot >= 0 && st.tasks[slot].snmpWake) {
+      st.tasks[slot].snmpWake = false;
+      rOut.clear();
+      wOut.clear();
+      result = 0;
+      break;
+    }
   }
   for (int i = 0; i < words; ++i) {
     if (readSet) readSet->w[i] = rOut.w[i];

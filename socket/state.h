@@ -47,6 +47,8 @@ struct TaskEntry {
   // A wake-up for this task is in its queue: one is enough to end a wait,
   // so no second one is posted until the pump has taken it.
   bool wakeQueued = false;
+  // The SNMP agent this task opened has news (ends its VKSELECT with 0).
+  bool snmpWake = false;
 };
 
 struct LocalPart {
@@ -188,6 +190,9 @@ int serialReady(const SocketSet& read, const SocketSet& write, SocketSet& readOu
 INT fileRecv(int s, LPSTR buffer, INT length);
 INT fileSend(int s, LPCSTR buffer, INT length);
 INT fileClose(int s);
+
+// WM_VK_SNMP from NEWT's agent library: wakes the task that opened it.
+void RelaySnmp();
 
 // Background task (background.cpp).
 bool startBackground();

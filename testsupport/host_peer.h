@@ -64,17 +64,29 @@ class HostProcess {
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
   }
+  // Whether the process has ended (without waiting); its status is kept.
+  bool finished() {
+    if (pid_ <= 0) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+    pid_ = -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+  }
+  int status() const { return status_; }
   // Waits for the process to end by itself; its exit status, or -1.
   int wait() {
-    if (pid_ <= 0) return -1;
+    if (pid_ <= 0) return status_;
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status_;
   }
 
  private:
   pid_t pid_ = -1;
+  int status_ = -1;
 };
 
 // socat echoing on a loopback TCP port; ready once it answers.

@@ -21,6 +21,7 @@
 #include "setup/productini/product_ini.h"
 #include "socket/vostsock.h"
 #include "xserver/config_db.h"
+#include "xserver/snmp_agent.h"
 
 namespace pcv::xktr {
 
@@ -688,6 +689,8 @@ INT RunServer(LPCSTR commandLine) {
     }
   }
   PostToUi(WM_VSUI_SERVER_READY);
+  SnmpAgent snmp;
+  snmp.open();
 
   while (st.running) {
     SocketSet rd, wr;
@@ -709,7 +712,9 @@ INT RunServer(LPCSTR commandLine) {
       if (rd.has(l.sock)) Accept(l);
     }
     ServeConnections(rd, wr);
+    snmp.serve();
   }
+  snmp.close();
 
   for (auto& c : st.conns) {
     Flush(*c);
