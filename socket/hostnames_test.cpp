@@ -111,6 +111,40 @@ TEST_F(HostNamesTest, HostsFile_NamesAndAddressesWithoutNetwork) {
   run();
 }
 
+TEST_F(HostNamesTest, ByAddress_DecnetAddressAsksTheBackEndForAreaDotNode) {
+  static std::string asked;
+  spawn("app", [&] {
+    Start();
+    SetBackendHostLookup([](const char* name, BackendHostAnswer& a, INT& error) {
+      asked = name;
+      a.name = "vaxa";
+      a.type = VKAF_DECNET;
+      a.length = 2;
+      a.address[0] = 0x05;
+      a.address[1] = 0x04;
+      return true;
+    });
+    // Area 1, node 5: 1 << 10 | 5, stored low byte first.
+    BYTE decnet[2] = {0x05, 0x04};
+    auto* h = static_cast<ws::HOSTENT*>(VKGETHOSTBYADDR(reinterpret_cast<LPCSTR>(decnet), 2, VKAF_DECNET));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(asked, "1.5");
+    EXPECT_STREQ(h->h_name, "vaxa");
+    EXPECT_EQ(h->h_length, 2);
+    EXPECT_EQ(h->h_aliases, nullptr);
+    // A failing back end leaves 1000 + its error.
+    SetBackendHostLookup([](const char*, BackendHostAnswer&, INT& error) {
+      error = 65;
+      return false;
+    });
+    EXPECT_EQ(VKGETHOSTBYNAME("nowhere"), nullptr);
+    EXPECT_EQ(VKGETERRNO(), 1065);
+    SetBackendHostLookup(nullptr);
+    VKCLEANUP();
+  });
+  run();
+}
+
 // What glibc's own look-up (through libnss-wrapper's hosts file) answers
 // for a name or an address: "address name..." as getent prints it.
 std::string Getent(const std::string& hostsFile, const std::string& key) {

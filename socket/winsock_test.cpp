@@ -300,6 +300,53 @@ TEST_F(WinsockRefusingTest, Startup_RefusedStackIsNamedInTheWarningAndInetFails)
   EXPECT_TRUE(warned);
 }
 
+class WinsockAsyncLookupTest : public WinsockTest {
+ protected:
+  void SetUp() override {
+    description = "Novell LAN WorkPlace Sockets";
+    WinsockTest::SetUp();
+  }
+};
+
+TEST_F(WinsockAsyncLookupTest, Lookup_InterruptDoesNotEndIt) {
+  spawn("app", [&] {
+    Start();
+    EXPECT_EQ(S().winsock.quirks.asyncLookup, 1);
+    win16::PostAppMessage(win16::GetCurrentTask(), WM_VK_INTERRUPT, 0, 0);
+    auto* h = static_cast<ws::HOSTENT*>(VKGETHOSTBYNAME("localhost"));
+    ASSERT_NE(h, nullptr) << VKGETERRNO();
+    DWORD v;
+    std::memcpy(&v, h->h_addr_list[0], 4);
+    EXPECT_EQ(v, htonl(INADDR_LOOPBACK));
+    VKCLEANUP();
+  });
+  run();
+}
+
+class WinsockMissingTest : public VostsockTest {
+ protected:
+  void SetUp() override {
+    VostsockTest::SetUp();
+    writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=WINSOCK\n");
+  }
+};
+
+TEST_F(WinsockMissingTest, Startup_MissingDllNamesTheTypeAndInetFails) {
+  spawn("app", [&] {
+    VKDATA d = Start();
+    EXPECT_EQ(d.capabilities, VKCAP_BASE);
+    EXPECT_EQ(VKSOCKET(VKAF_INET, VKSOCK_DGRAM, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), WSAEAFNOSUPPORT);
+    VKCLEANUP();
+  });
+  run();
+  bool warned = false;
+  for (auto& line : pc().reports()) {
+    if (line.find("Failed to initialize network type \"WINSOCK\"") != std::string::npos) warned = true;
+  }
+  EXPECT_TRUE(warned);
+}
+
 TEST(WinsockQuirks, Table_RowByDescriptionAndCapabilities) {
   struct Case {
     const char* description;
