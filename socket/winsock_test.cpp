@@ -347,6 +347,87 @@ TEST_F(WinsockMissingTest, Startup_MissingDllNamesTheTypeAndInetFails) {
   EXPECT_TRUE(warned);
 }
 
+// A vendor row chosen by the stack's description.
+class WinsockVendorTest : public WinsockTest, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    description = GetParam();
+    WinsockTest::SetUp();
+  }
+};
+
+using WinsockCapTest = WinsockVendorTest;
+TEST_P(WinsockCapTest, Send_AsksAtMost4096BytesPerCall) {
+  int port = FreePort();
+  HostProcess socat({"socat", "-u", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "OPEN:/dev/null"});
+  ASSERT_TRUE(socat.started());
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  spawn("app", [&] {
+    Start();
+    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    ws::SOCKADDR_IN a = Loopback(port);
+    ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
+    std::string data(8000, 'c');
+    EXPECT_EQ(VKSEND(s, data.data(), 8000, 0), 4096);
+    VKCLEANUP();
+  });
+  run();
+}
+INSTANTIATE_TEST_SUITE_P(Vendors, WinsockCapTest, ::testing::Values("FTP Software PC/TCP"));
+
+using WinsockCloseDelayTest = WinsockVendorTest;
+TEST_P(WinsockCloseDelayTest, Close_WaitsFiftyFiveMilliseconds) {
+  spawn("app", [&] {
+    Start();
+    INT s = VKSOCKET(VKAF_INET, VKSOCK_DGRAM, 0);
+    ASSERT_GE(s, 0);
+    uint64_t before = pc().clock().nowMs();
+    EXPECT_EQ(VKCLOSESOCKET(s), 0);
+    EXPECT_GE(pc().clock().nowMs() - before, 55u);
+    VKCLEANUP();
+  });
+  run();
+}
+INSTANTIATE_TEST_SUITE_P(Vendors, WinsockCloseDelayTest, ::testing::Values("Sun PC-NFS"));
+
+using WinsockAcceptAheadTest = WinsockVendorTest;
+TEST_P(WinsockAcceptAheadTest, Select_AcceptsPendingConnectionInAdvance) {
+  int port = FreePort();
+  std::unique_ptr<HostProcess> client;
+  spawn("server", [&] {
+    Start();
+    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    ws::SOCKADDR_IN a = Loopback(port);
+    ASSERT_EQ(VKBIND(l, &a, sizeof a), 0);
+    ASSERT_EQ(VKLISTEN(l, 5), 0);
+    client = std::make_unique<HostProcess>(std::vector<std::string>{
+        "sh", "-c", "printf ahead | socat -t 2 - TCP4:127.0.0.1:" + std::to_string(port)});
+    SocketSet rd;
+    rd.add(l);
+    // No time-out: polled without notifications, virtual time would run
+    // past one before the host client is there.
+    ASSERT_EQ(VKSELECT(l + 1, &rd, nullptr, nullptr, nullptr), 1);
+    EXPECT_TRUE(rd.has(l));
+    EXPECT_GE(S().sockets[l].winsock.advance, 0) << "taken by the select";
+    ws::SOCKADDR_IN from{};
+    INT len = 8;  // the stored address is cut to the caller's length
+    INT c = VKACCEPT(l, &from, &len);
+    ASSERT_GE(c, 0) << VKGETERRNO();
+    EXPECT_EQ(len, 8);
+    EXPECT_EQ(from.sin_addr, htonl(INADDR_LOOPBACK));
+    EXPECT_EQ(S().sockets[l].winsock.advance, -1);
+    char buf[16];
+    std::string got;
+    INT n;
+    while ((n = VKRECV(c, buf, sizeof buf, 0)) > 0) got.append(buf, n);
+    EXPECT_EQ(got, "ahead");
+    VKCLEANUP();
+  });
+  run();
+  if (client) client->wait();
+}
+INSTANTIATE_TEST_SUITE_P(Vendors, WinsockAcceptAheadTest, ::testing::Values("SuperTCP for Windows"));
+
 TEST(WinsockQuirks, Table_RowByDescriptionAndCapabilities) {
   struct Case {
     const char* description;
