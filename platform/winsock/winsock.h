@@ -20,7 +20,9 @@
 //                        "1.0"; "none" refuses every WSAStartup
 //   winsock.duplicate    "1": getifflags reports the address taken (1000h)
 //   winsock.netdir       DOS path of the networking directory whose
-//                        etc\hostname.e0 names the PC and its address
+//                        etc\hostname.e0 names the PC and its address (the
+//                        product's stack also finds it as SYSTEM.INI
+//                        [386Enh] ZEBNET_DIR)
 #pragma once
 
 #include <cstddef>

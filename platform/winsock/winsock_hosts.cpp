@@ -15,9 +15,11 @@
 
 #include "platform/kernel/file.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/profile.h"
 #include "platform/pc/pc.h"
 #include "platform/user/user.h"
 #include "platform/winsock/winsock.h"
+#include "platform/winsock/winsock_module.h"
 #include "platform/winsock/winsock_state.h"
 
 namespace pcv::winsock {
@@ -84,7 +86,14 @@ struct OwnName {
 
 OwnName ReadOwnName() {
   OwnName own;
-  const std::string& dir = S().settings.netDir;
+  // The networking directory: the setting, else where the installer
+  // registered the stack's virtual device (SYSTEM.INI [386Enh] ZEBNET_DIR).
+  std::string dir = S().settings.netDir;
+  if (dir.empty() && ProductStackLoaded()) {
+    char buf[144] = {};
+    GetPrivateProfileString("386Enh", "ZEBNET_DIR", "", buf, sizeof buf, "SYSTEM.INI");
+    dir = buf;
+  }
   if (dir.empty()) return own;
   std::string path = dir + "\\etc\\hostname.e0";
   HFILE f = _lopen(path.c_str(), READ);

@@ -183,6 +183,29 @@ class DuplicateAddressTest : public ProductStackTest {
   }
 };
 
+class InstalledStackTest : public WinsockDllTest {
+ protected:
+  void SetUp() override {
+    PcFixture::SetUp();
+    installModule(ProductWinsockModule());
+    writeFile("C:\\WINDOWS\\SYSTEM.INI", "[386Enh]\nZEBNET_DIR=C:\\NET\nZEBNET_INT=60\n");
+    writeFile("C:\\NET\\ETC\\HOSTNAME.E0", "station7\n192.168.7.7\n255.255.255.0\n192.168.7.255\n");
+  }
+};
+
+TEST_F(InstalledStackTest, Hostname_FromTheDirectoryInSystemIni) {
+  spawn("app", [&] {
+    ASSERT_GE(LoadLibrary("WINSOCK.DLL"), 32);
+    WSADATA d;
+    ASSERT_EQ(WSAStartup(0x0101, &d), 0);
+    char name[32];
+    ASSERT_EQ(gethostname(name, sizeof name), 0);
+    EXPECT_STREQ(name, "station7");
+    WSACleanup();
+  });
+  run();
+}
+
 TEST_F(DuplicateAddressTest, Getifflags_ReportsAddressTaken) {
   spawn("app", [&] {
     HINSTANCE dll = LoadLibrary("WINSOCK.DLL");
