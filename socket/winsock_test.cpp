@@ -436,12 +436,12 @@ TEST(WinsockQuirks, Table_RowByDescriptionAndCapabilities) {
     int asyncSelect, asyncLookup, syncLookup, taskWindow, cap4096;
   };
   for (const Case& c : {
-           Case{"NetManage Chameleon", -1, "NetManage", 1, 1, 1, 1, 0},
+           Case{"NetManage Sockets", -1, "NetManage", 1, 1, 1, 1, 0},
            Case{"Sun PC-NFS", -1, "Sun", 0, 0, 0, 0, 0},
            Case{"FTP Software PC/TCP", -1, "FTP Software", 0, 0, 1, 0, 1},
            Case{"KTR TCP/IP", -1, "KTR", 1, 1, 1, 1, 0},
            Case{"Unknown Sockets", -1, "", 0, 0, 1, 0, 0},
-           Case{"NetManage Chameleon", 2, "special", 1, 0, 0, 0, 0},
+           Case{"NetManage Sockets", 2, "special", 1, 0, 0, 0, 0},
            Case{"Anything", 0xFE, "special", 1, 1, 1, 1, 1},
        }) {
     Quirks q = ChooseQuirks(c.description, c.capabilities);
