@@ -81,13 +81,13 @@ TEST_F(ZebsnmpTest, Exports_LoadCodeAndRegisters) {
         EXPECT_EQ(r.si, c.si);
         EXPECT_EQ(r.di, c.di);
       }
-      if (c.al >= 0x18 && c.al <= 0x1A) EXPECT_EQ(r.dx, 0);
-      if (c.al == 0x28) EXPECT_EQ(r.dx, c.dx);
+      if (c.al >= 0x18 && c.al <= 0x1A) { EXPECT_EQ(r.dx, 0); }
+      if (c.al == 0x28) { EXPECT_EQ(r.dx, c.dx); }
       // A failing device: 32-bit results become 0, 16-bit ones pass AX.
       answerAx = 0xFFFF;
       DWORD failed = c.call();
-      if (c.result == kA) EXPECT_EQ(failed, 0u);
-      if (c.al == 0x28 || c.al == 0x2F) EXPECT_EQ(failed, 0xFFFFu);
+      if (c.result == kA) { EXPECT_EQ(failed, 0u); }
+      if (c.al == 0x28 || c.al == 0x2F) { EXPECT_EQ(failed, 0xFFFFu); }
     }
   });
   run();
