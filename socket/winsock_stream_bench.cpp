@@ -41,21 +41,6 @@ std::unique_ptr<HostProcess> Sink(int port) {
       "socat", "-u", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "OPEN:/dev/null"});
 }
 
-void WaitListening(int port) {
-  // A probe would be the sink's one connection: wait for the listener to
-  // show up in the kernel's table instead.
-  char hex[8];
-  std::snprintf(hex, sizeof hex, ":%04X", port);
-  for (int i = 0; i < 500; ++i) {
-    std::ifstream f("/proc/net/tcp");
-    std::string line;
-    while (std::getline(f, line)) {
-      if (line.find(std::string("0100007F") + hex + " 00000000:0000 0A") != std::string::npos) return;
-    }
-    usleep(2000);
-  }
-}
-
 double PcStream() {
   char tmpl[] = "/tmp/pcvbench-XXXXXX";
   std::filesystem::path root = mkdtemp(tmpl);
@@ -74,7 +59,7 @@ double PcStream() {
     pcv::Pc pc(config);
     int port = FreePort();
     auto sink = Sink(port);
-    WaitListening(port);
+    pcv::testing::WaitForBound(port);
     Clock::time_point start;
     bool ok = false;
     pcv::kernel::SpawnTask("writer", [&] {
@@ -118,7 +103,7 @@ double HostStream() {
   }
   int port = FreePort();
   auto sink = Sink(port);
-  WaitListening(port);
+  pcv::testing::WaitForBound(port);
   Clock::time_point start = Clock::now();
   HostProcess sender({"socat", "-b", std::to_string(kChunk), "-u", "OPEN:" + file.string(),
                       "TCP4:127.0.0.1:" + std::to_string(port)});

@@ -98,7 +98,7 @@ TEST_P(WinsockEchoTest, UdpEcho_WithSocatFirstSendBindsTheSocket) {
   int port = FreePort(SOCK_DGRAM);
   HostProcess socat({"socat", "UDP4-RECVFROM:" + std::to_string(port) + ",bind=127.0.0.1,fork", "PIPE"});
   ASSERT_TRUE(socat.started());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(pcv::testing::WaitForBound(port, SOCK_DGRAM));
   spawn("app", [&] { Echo(port, VKSOCK_DGRAM); });
   run();
 }
@@ -361,7 +361,7 @@ TEST_P(WinsockCapTest, Send_AsksAtMost4096BytesPerCall) {
   int port = FreePort();
   HostProcess socat({"socat", "-u", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr", "OPEN:/dev/null"});
   ASSERT_TRUE(socat.started());
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(pcv::testing::WaitForBound(port));
   spawn("app", [&] {
     Start();
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,24 @@ class HostProcess {
   pid_t pid_ = -1;
   int status_ = -1;
 };
+
+// Until a host process listens on the loopback port (TCP) or has bound it
+// (UDP), without connecting to it: a probe could be a one-shot listener's
+// only connection.  False after two seconds.
+inline bool WaitForBound(int port, int type = SOCK_STREAM) {
+  char want[40];
+  std::snprintf(want, sizeof want, "0100007F:%04X 00000000:0000 %s", port,
+                type == SOCK_STREAM ? "0A" : "07");
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream f(type == SOCK_STREAM ? "/proc/net/tcp" : "/proc/net/udp");
+    std::string line;
+    while (std::getline(f, line)) {
+      if (line.find(want) != std::string::npos) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
 
 // socat echoing on a loopback TCP port; ready once it answers.
 inline bool WaitForTcp(int port) {
