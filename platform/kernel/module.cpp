@@ -416,6 +416,10 @@ UINT WinExec(LPCSTR cmdLine, UINT cmdShow) {
     return 8;
   }
   raw->task = task->handle;
+  // As on Windows, the caller goes on once the new program first yields (in
+  // its first GetMessage, say): by then its windows exist and a DDE client
+  // that started it can initiate at once.
+  Pc::current().scheduler().directedYield(task);
   return inst;
 }
 

@@ -63,6 +63,7 @@ struct ModuleDef {
   win16::WORD heapSize = 1024;
   bool boot = false;          // part of the system, loaded with the PC
   bool systemDir = false;     // a platform DLL whose file lives in the system directory
+  bool windowsDir = false;    // a platform program (PROGMAN...) of the Windows directory
   const void* resources = nullptr;  // compiled resource directory, if any
   DosMainProc dosMain = nullptr;    // a DosProgram's entry; its result is the exit code
   uint32_t dosImageSize = 4096;     // bytes a DosProgram's image takes after its PSP
@@ -78,7 +79,8 @@ std::vector<const ModuleDef*> AllModuleDefs();
 // The stub file text that binds a file to `def`.
 std::string ModuleStubText(const ModuleDef& def);
 // Writes the stub of every registered module marked `systemDir` (and not
-// `boot`) into a PC's system directory, given as its host folder.  False
+// `boot`) into a PC's system directory, given as its host folder, and of
+// those marked `windowsDir` into the Windows directory above it.  False
 // when a file cannot be written.
 bool InstallSystemModules(const std::filesystem::path& hostSystemDir);
 

@@ -43,8 +43,9 @@ std::string ModuleStubText(const ModuleDef& def) {
 bool InstallSystemModules(const std::filesystem::path& hostSystemDir) {
   bool ok = true;
   for (const ModuleDef* def : AllModuleDefs()) {
-    if (!def->systemDir || def->boot || !def->fileName) continue;
-    std::ofstream out(hostSystemDir / def->fileName, std::ios::binary | std::ios::trunc);
+    if (!(def->systemDir || def->windowsDir) || def->boot || !def->fileName) continue;
+    const auto dir = def->windowsDir ? hostSystemDir.parent_path() : hostSystemDir;
+    std::ofstream out(dir / def->fileName, std::ios::binary | std::ios::trunc);
     out << ModuleStubText(*def);
     ok &= static_cast<bool>(out);
   }

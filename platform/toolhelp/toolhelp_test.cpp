@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,8 @@ const pcv::ModuleDef kObjDll{.name = "OBJHEAP",
 pcv::ModuleRegistration regObj(kObjDll);
 
 int WalkProgMain(HINSTANCE, HINSTANCE, LPSTR cmd, int) {
+  // WinExec returns at the first yield; the program lives a turn longer.
+  Yield();
   Yield();
   return atoi(cmd);
 }
@@ -313,9 +316,9 @@ TEST_F(ToolhelpTest, NotifyRegister_ExitTaskComesWhileTheExitingTaskRuns) {
   g_notices.clear();
   HTASK prog = 0, quitter = 0;
   bool stillRegistered = true;
+  bool registered = false;
   quitter = spawn("quitter", [&] {
-    Yield();
-    Yield();
+    while (!registered) Yield();
     ExitTask(300);  // only the low byte reaches the notification
   });
   spawn("waiter", [&] {
@@ -329,15 +332,18 @@ TEST_F(ToolhelpTest, NotifyRegister_ExitTaskComesWhileTheExitingTaskRuns) {
     ASSERT_NE(prog, 0);
     ASSERT_TRUE(NotifyRegister(prog, RecordNotice, NF_NORMAL));
     EXPECT_FALSE(NotifyRegister(prog, RecordNotice, NF_NORMAL));
-    while (IsTask(prog)) Yield();
+    registered = true;
+    while (IsTask(prog) || IsTask(quitter)) Yield();
     // The registration ended with the task it was made for.
     stillRegistered = NotifyUnRegister(prog);
   });
   run();
   EXPECT_FALSE(stillRegistered);
   ASSERT_EQ(g_notices.size(), 2u);
-  // Every registered callback hears of every exit: first the quitter's,
-  // then the program's, each told while that task is still current.
+  // Every registered callback hears of every exit, the quitter's and the
+  // program's (in whichever order they end), each told while that task is
+  // still current.
+  if (g_notices[0].current != quitter) std::swap(g_notices[0], g_notices[1]);
   EXPECT_EQ(g_notices[0].id, NFY_EXITTASK);
   EXPECT_EQ(g_notices[0].data, 300u & 0xFF);
   EXPECT_EQ(g_notices[0].current, quitter);

@@ -202,6 +202,22 @@ void RouteMouse(UserState& s, const HwEvent& e, Queue& self) {
       if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return;
     }
   }
+  // Each parent of a clicked child hears of the click, in its own client
+  // coordinates, unless a child on the way asked not to tell (an MDI client
+  // activates the child clicked in this way).
+  if (down && !captured) {
+    for (HWND c = target;;) {
+      Wnd* cw = FindWnd(c);
+      if (!cw || !(cw->style & WS_CHILD) || (cw->exStyle & WS_EX_NOPARENTNOTIFY)) break;
+      Wnd* p = FindWnd(cw->parent);
+      if (!p) break;
+      const POINT o = ClientOrigin(p);
+      SendMessage(p->handle, WM_PARENTNOTIFY, msg,
+                  MAKELONG(static_cast<WORD>(e.pt.x - o.x), static_cast<WORD>(e.pt.y - o.y)));
+      c = p->handle;
+    }
+    if (!FindWnd(target)) return;
+  }
   Wnd* w = FindWnd(target);
   if (!w || !w->task) return;
   if (down) {

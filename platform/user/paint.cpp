@@ -32,8 +32,18 @@ RECT ClientScreen(Wnd* w) {
               static_cast<INT>(o.y + w->client.bottom - w->client.top)};
 }
 
+// A window or an ancestor of it with drawing turned off.
+bool Suspended(Wnd* w) {
+  auto& wnds = Paint().wnds;
+  for (; w; w = FindWnd(w->parent)) {
+    auto it = wnds.find(w->handle);
+    if (it != wnds.end() && it->second.noRedraw) return true;
+  }
+  return false;
+}
+
 bool Shown(Wnd* w) {
-  return w && !w->destroying && IsWindowVisible(w->handle);
+  return w && !w->destroying && IsWindowVisible(w->handle) && !Suspended(w);
 }
 
 void Wake(Wnd* w) {
@@ -200,6 +210,12 @@ void OnWindow(HWND h, WindowEvent e) {
     }
     return;
   }
+  if (e == WindowEvent::ChangedNoRedraw) {
+    // The screen keeps what it shows; only the records follow the window.
+    Remember(w);
+    RefreshOwnDcs(w);
+    return;
+  }
   PaintWnd& pw = PaintOf(h);
   Region exposed = pw.lastShown ? RectRgn(pw.lastRect) : Region{};
   const bool shown = Shown(w);
@@ -221,6 +237,8 @@ HWND FindPainting(Wnd* w, HTASK task, HWND filter) {
   for (HWND k : w->children) {
     Wnd* c = FindWnd(k);
     if (!c || c->destroying || !(c->style & WS_VISIBLE)) continue;
+    auto own = Paint().wnds.find(k);
+    if (own != Paint().wnds.end() && own->second.noRedraw) continue;  // nor its children
     if (c->task && c->task->handle == task && (!filter || filter == k)) {
       auto it = Paint().wnds.find(k);
       if (it != Paint().wnds.end() && it->second.Pending()) return k;
@@ -302,6 +320,21 @@ void Install() {
 const StartRegistration kRegistration(Install);
 
 }  // namespace
+
+void SetRedraw(HWND h, bool on) {
+  Wnd* w = FindWnd(h);
+  if (!w) return;
+  PaintWnd& pw = PaintOf(h);
+  if (!on) {
+    pw.noRedraw = true;
+    return;
+  }
+  if (!pw.noRedraw) return;
+  pw.noRedraw = false;
+  // What was held back is drawn in one go: the window as it stands now,
+  // and what it left uncovered if it moved meanwhile.
+  OnWindow(h, WindowEvent::Changed);
+}
 
 void EraseNow(HWND h) {
   auto it = Paint().wnds.find(h);

@@ -69,6 +69,18 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 int GetUpdateRgn(HWND hwnd, HRGN rgn, BOOL erase);
 int ExcludeUpdateRgn(HDC hdc, HWND hwnd);
 
+// ===== Scrolling =====
+// Moves the bits of `scroll` (the whole DC when null) by (dx, dy), changing
+// nothing outside `clip` (the whole DC when null); the area left to be
+// drawn again, in logical coordinates, goes to `update` and its box to
+// `updateRect` (either may be null).
+BOOL ScrollDC(HDC hdc, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update,
+              RECT* updateRect);
+// ScrollDC on the client area, whose uncovered part is invalidated (and
+// erased); the update region waiting in the scrolled area moves with it.
+// Without `scroll` the child windows move too.
+void ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+
 // ===== Colours and metrics =====
 COLORREF GetSysColor(int index);
 void SetSysColors(int count, const int* indices, const COLORREF* colors);

@@ -130,6 +130,10 @@ bool PaintDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
       DrawFrame(hwnd);
       *result = 0;
       return true;
+    case WM_SETREDRAW:
+      SetRedraw(hwnd, wParam != 0);
+      *result = 0;
+      return true;
     case WM_NCACTIVATE:
       PaintOf(hwnd).active = wParam != 0;
       DrawFrame(hwnd);

@@ -15,6 +15,7 @@ struct PaintWnd {
   bool frame = false;     // WM_NCPAINT due
   bool internal = false;  // RDW_INTERNALPAINT: a WM_PAINT without a region
   bool active = false;    // the caption's colours, from WM_NCACTIVATE
+  bool noRedraw = false;  // WM_SETREDRAW FALSE: nothing of it is drawn
   HDC ownDc = 0;          // CS_OWNDC
   RECT lastRect{};        // on the screen, when last told of a change
   bool lastShown = false;
@@ -52,6 +53,9 @@ void EraseNow(HWND h);
 HDC MakeWindowDc(Wnd* w, bool whole, DWORD flags, const gdi::Region* clip);
 void ReleaseWindowDcs(HWND h);
 void RefreshOwnDcs(Wnd* w);
+// WM_SETREDRAW: drawing of the window (and its children) stops; turned on
+// again, the whole window is invalidated once.
+void SetRedraw(HWND h, bool on);
 // DefWindowProc's drawing of the frame.
 void DrawFrame(HWND h);
 

@@ -287,4 +287,69 @@ TEST_F(SessionTest, Dde_BroadcastInitiateExecuteAndTerminate) {
             (Strings{"client: ack from PROGMAN/PROGMAN", "server:[CreateGroup(PC-Vosta)]"}));
 }
 
+
+// A broadcast reaches every top-level window of every task, hidden and
+// disabled ones too, but no child; each server answers with a send of its
+// own while the broadcast waits, and the client's handler of that answer
+// sends back into the server, three sends deep across three tasks.
+constexpr UINT kHello = WM_USER + 7, kAnswer = WM_USER + 8, kQuery = WM_USER + 9;
+HWND g_caller = 0;
+LRESULT BroadcastServer(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m != kHello && m != kQuery) return DefWindowProc(h, m, w, l);
+  char name[16] = "";
+  GetWindowText(h, name, sizeof name);
+  if (m == kHello) {
+    Trace().push_back(std::string(name) + ":hello");
+    const LRESULT r = SendMessage(static_cast<HWND>(w), kAnswer, h, 0);
+    Trace().push_back(std::string(name) + ":answered " + std::to_string(r));
+    return 0;
+  }
+  return static_cast<LRESULT>(std::strlen(name));  // kQuery
+}
+LRESULT BroadcastClient(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kAnswer) {
+    const LRESULT len = SendMessage(static_cast<HWND>(w), kQuery, 0, 0);
+    Trace().push_back("client:answer of length " + std::to_string(len));
+    return len * 10;
+  }
+  if (m == kHello) {
+    Trace().push_back("client:hello");
+    return 0;
+  }
+  return DefWindowProc(h, m, w, l);
+}
+
+TEST_F(SessionTest, SendMessageBroadcast_EveryTaskNestedRepliesInside) {
+  int ready = 0;
+  bool done = false;
+  auto server = [&](const char* name, DWORD style) {
+    spawn(name, [&, name, style] {
+      RegisterProc("BSERVER", BroadcastServer);
+      HWND top = CreateWindow("BSERVER", name, WS_POPUP | style, 0, 0, 10, 10, 0, 0, 0, nullptr);
+      CreateWindow("BSERVER", "child", WS_CHILD, 0, 0, 5, 5, top, 0, 0, nullptr);
+      if (style & WS_DISABLED) EnableWindow(top, FALSE);
+      ++ready;
+      MSG m;
+      while (!done && GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+    });
+  };
+  server("one", WS_VISIBLE);
+  server("three", WS_DISABLED);
+  spawn("client", [&] {
+    while (ready < 2) Yield();
+    RegisterProc("BCLIENT", BroadcastClient);
+    g_caller = CreateWindow("BCLIENT", "", WS_POPUP, 0, 0, 10, 10, 0, 0, 0, nullptr);
+    SendMessage(HWND_BROADCAST, kHello, g_caller, 0);
+    Trace().push_back("client:broadcast done");
+    done = true;
+    PostMessage(HWND_BROADCAST, WM_NULL, 0, 0);  // wakes the servers
+  });
+  run();
+  // Top of the z-order first: the client's own window, then the servers
+  // made before it.
+  EXPECT_EQ(Trace(), (Strings{"client:hello", "three:hello", "client:answer of length 5", "three:answered 50",
+                              "one:hello", "client:answer of length 3", "one:answered 30",
+                              "client:broadcast done"}));
+}
+
 }  // namespace

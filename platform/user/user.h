@@ -762,7 +762,9 @@ void SetClientAreaProc(ClientAreaProc proc);
 
 // Told when a window appears, goes, or changes place, size, visibility or
 // z-order (the painting manager keeps its update regions with it).
-enum class WindowEvent { Created, Changed, Destroyed };
+// ChangedNoRedraw is a change made with SWP_NOREDRAW: nothing is to be
+// drawn again for it.
+enum class WindowEvent { Created, Changed, Destroyed, ChangedNoRedraw };
 using WindowObserver = void (*)(win16::HWND, WindowEvent);
 void AddWindowObserver(WindowObserver observer);
 

@@ -382,7 +382,7 @@ BOOL SetWindowPosOf(Wnd* w, HWND after, int x, int y, int cx, int cy, UINT flags
   if (!w) return TRUE;
   if (moved || sized || !(flags & SWP_NOZORDER) ||
       (flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED))) {
-    NotifyWindow(h, WindowEvent::Changed);
+    NotifyWindow(h, (flags & SWP_NOREDRAW) ? WindowEvent::ChangedNoRedraw : WindowEvent::Changed);
     if (!(w = FindWnd(h))) return TRUE;
   }
   RECT fin = w->rect;
