@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/pc/pc.h"
-#include "platform/pc/pc_session.h"
 #include "platform/pc/pc_folder.h"
+#include "platform/pc/pc_session.h"
 
 namespace {
 
@@ -29,13 +29,15 @@ void Usage(FILE* out) {
                "                          Windows; prints its output and exit code\n"
                "  --help                  this text\n"
                "\n"
-               "Options (before DIR):\n"
+               "Options (before or after the command; for run and dos, before PROGRAM):\n"
                "  --virtual-time          run the PC's clock in virtual time\n"
                "  --screenshot FILE       write the PC's screen as a PNG file when it ends\n"
                "  --window                mirror the screen in an X window (needs DISPLAY)\n"
                "\n"
                "What the PC reports is printed on standard error.  The exit code is the\n"
-               "PC's result: 0, a program's own exit code, or 2 for a usage or set-up error.\n");
+               "PC's result: 0, a program's own exit code, or 2 for a usage or set-up error.\n"
+               "Ctrl+C (SIGINT) or SIGTERM ends the Windows session as ExitWindows does: the\n"
+               "programs hear that it ends, and the screenshot is written.\n");
 }
 
 std::filesystem::path DistDir() {
@@ -59,28 +61,45 @@ int main(int argc, char** argv) {
     Usage(stdout);
     return 0;
   }
-  std::string cmd = args[0];
-  args.erase(args.begin());
+  // Options may come before or after the command, up to the program a
+  // "run" or "dos" starts (whose own arguments are left alone).
   bool virtualTime = false;
   std::map<std::string, std::string> screen;  // display settings for the PC
-  while (!args.empty() && args[0].rfind("--", 0) == 0) {
-    if (args[0] == "--virtual-time") {
+  std::string cmd;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool programStarted = (cmd == "run" || cmd == "dos") && rest.size() >= 2;
+    if (programStarted || a.rfind("--", 0) != 0) {
+      if (cmd.empty())
+        cmd = a;
+      else
+        rest.push_back(a);
+      continue;
+    }
+    if (a == "--virtual-time") {
       virtualTime = true;
-    } else if (args[0] == "--window") {
+    } else if (a == "--window") {
       if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "pcvosta: --window needs an X display (DISPLAY is not set)\n");
         return 2;
       }
       screen["display.window"] = "1";
-    } else if (args[0] == "--screenshot" && args.size() > 1) {
-      screen["display.screenshot"] = args[1];
-      args.erase(args.begin());
+    } else if (a == "--screenshot" && i + 1 < args.size()) {
+      screen["display.screenshot"] = args[++i];
+    } else if (a == "--help") {
+      Usage(stdout);
+      return 0;
     } else {
-      std::fprintf(stderr, "pcvosta: unknown option %s (see pcvosta --help)\n", args[0].c_str());
+      std::fprintf(stderr, "pcvosta: unknown option %s (see pcvosta --help)\n", a.c_str());
       return 2;
     }
-    args.erase(args.begin());
   }
+  if (cmd.empty()) {
+    Usage(stderr);
+    return 2;
+  }
+  args = rest;
   std::string error;
   if (cmd == "create") {
     if (args.size() != 1) {

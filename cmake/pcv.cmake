@@ -47,6 +47,8 @@ function(pcv_library NAME)
       add_executable(${bin} ${tests_${g}})
       target_include_directories(${bin} PRIVATE ${PROJECT_SOURCE_DIR})
       target_link_libraries(${bin} PRIVATE pcv_testsupport GTest::gtest GTest::gtest_main)
+      # Where the sources are, for tests that read files kept beside them.
+      target_compile_definitions(${bin} PRIVATE PCV_SOURCE_ROOT="${PROJECT_SOURCE_DIR}")
       set_property(GLOBAL APPEND PROPERTY PCV_BINS ${bin})
       gtest_discover_tests(${bin} DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "PCV_DIST_DIR=${PCV_DIST_DIR};PCV_SOURCE_DIR=${PROJECT_SOURCE_DIR}")

@@ -19,7 +19,25 @@ namespace pcv::testing {
 // The screen's pixels in `area` (a window's rectangle, say).
 inline void ExpectGolden(const char* testFile, const std::string& name, const display::RECT16& area) {
   const display::Picture got = display::CaptureScreen(area);
-  const std::string path = (std::filesystem::path(testFile).parent_path() / "testdata" / (name + ".png")).string();
+  // The build names sources relative to the build folder ("../ui/x.cpp");
+  // tests run in their own folders, so such a name is taken from the source
+  // folder instead.
+  std::filesystem::path source(testFile);
+#ifdef PCV_SOURCE_ROOT
+  if (source.is_relative()) {
+    if (const char* top = PCV_SOURCE_ROOT) {
+      std::filesystem::path rest;
+      bool leading = true;
+      for (const auto& part : source) {
+        if (leading && (part == ".." || part == ".")) continue;
+        leading = false;
+        rest /= part;
+      }
+      source = std::filesystem::path(top) / rest;
+    }
+  }
+#endif
+  const std::string path = (source.parent_path() / "testdata" / (name + ".png")).string();
   if (std::getenv("PCV_UPDATE_GOLDEN")) {
     ASSERT_TRUE(display::WritePng(path, got));
   }

@@ -135,7 +135,7 @@ std::string Quote(std::string_view s) {
 // Reads one word of a request value: "..." where a backslash escapes a
 // double quote or a backslash, '...' taken as it stands, or a bare run up
 // to white space or `stop`.  nullopt for the bare word nil.  False when a
-// quote is not closed.  Clients escape exactly those two characters; the
+// quote is not closed or nothing can be read.  Clients escape exactly those two characters; the
 // installer writes DOS paths into double quotes unescaped, and a backslash
 // before any other character stays so that those paths read back whole.
 bool ReadWord(std::string_view s, size_t& i, std::optional<std::string>& out, const char* stop) {
@@ -151,7 +151,12 @@ bool ReadWord(std::string_view s, size_t& i, std::optional<std::string>& out, co
     ++i;
     return true;
   }
+  // A NUL is never part of a bare word (strchr finds the stop list's own).
+  const size_t from = i;
   while (i < s.size() && !Blank(s[i]) && !std::strchr(stop, s[i])) *out += s[i++];
+  // A word that reads nothing ("{" where a cell belongs, a NUL) is a
+  // syntax error: the caller would stand on the same byte for ever.
+  if (i == from) return false;
   if (*out == "nil") out.reset();
   return true;
 }
@@ -258,13 +263,20 @@ std::optional<Value> ParseValue(const KeyDef& key, std::string_view text) {
     }
     case KeyKind::Choice: {
       if (!word) return std::nullopt;
-      std::string w = Lower(*word);
+      // The user interface writes a choice with its blanks as '-'.
+      auto fold = [](std::string t) {
+        for (char& ch : t) {
+          if (ch == '-') ch = ' ';
+        }
+        return Lower(t);
+      };
+      const std::string w = fold(std::string(*word));
       std::string_view all = key.choices;
       while (!all.empty()) {
         size_t bar = all.find('|');
         std::string_view c = all.substr(0, bar);
-        if (Lower(c) == w) {
-          v.text = w;
+        if (fold(std::string(c)) == w) {
+          v.text = Lower(c);
           return v;
         }
         all = bar == std::string_view::npos ? std::string_view{} : all.substr(bar + 1);

@@ -7,6 +7,8 @@
 namespace pcv::xktr {
 namespace {
 
+using namespace std::string_view_literals;
+
 TEST(ConfigKeys, NamesUniqueAndDefaultsValid) {
   std::set<std::string> names;
   for (const KeyDef& k : ConfigKeys()) {
@@ -21,7 +23,7 @@ TEST(ConfigKeys, NamesUniqueAndDefaultsValid) {
 TEST(ParseValue, EveryKind) {
   struct Case {
     const char* key;
-    const char* request;
+    std::string_view request;
     const char* reply;  // nullptr: refused
   } cases[] = {
       {"pref-audio-enable", "TRUE", "true"},
@@ -39,6 +41,7 @@ TEST(ParseValue, EveryKind) {
       {"diag-log-file", "\"a\" trailing", nullptr},
       {"login-xdm-indirects", "\"USE FIRST\"", "\"use first\""},
       {"login-xdm-indirects", "Use", nullptr},
+      {"login-xdm-indirects", "\"Use-First\"", "\"use first\""},  // as the user interface stores a choice
       {"exec-zeb-connections", "{ }", "{ }"},
       {"exec-zeb-connections", "{ {\"a }\" } {007 } {nil } }", "{ { \"a }\" } { 007 } { nil } }"},
       {"exec-zeb-connections", "{ { \"a\" }{ \"b\" }}", "{ { \"a\" } { \"b\" } }"},
@@ -46,6 +49,11 @@ TEST(ParseValue, EveryKind) {
       {"exec-zeb-connections", "{ {\"a\" }", nullptr},
       {"exec-zeb-connections", "{ {} }", nullptr},
       {"exec-zeb-connections", "a", nullptr},
+      // A cell that reads nothing is refused, not stood on for ever.
+      {"file-service-table2", "{{{", nullptr},
+      {"exec-zeb-connections", "{ {\"a\" { } }", nullptr},
+      {"exec-zeb-connections", "{ {\"a\" \0 } }"sv, nullptr},
+      {"exec-zeb-connections", "{ {\0} }"sv, nullptr},
       // As the installer writes them into [NVRAM].
       {"xserver-default-font-path", "{ { 'misc' } { '75dpi' } { 'mswin' } }",
        "{ { \"misc\" } { \"75dpi\" } { \"mswin\" } }"},
@@ -54,7 +62,7 @@ TEST(ParseValue, EveryKind) {
       {"diag-log-file", "\"C:\\LOG\\\\x\"", "\"C:\\\\LOG\\\\x\""},  // a lone backslash stays
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.key) + " = " + c.request);
+    SCOPED_TRACE(std::string(c.key) + " = " + std::string(c.request));
     const KeyDef* k = FindKey(c.key);
     ASSERT_NE(k, nullptr);
     auto v = ParseValue(*k, c.request);

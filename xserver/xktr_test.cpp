@@ -245,6 +245,28 @@ TEST_F(XktrTest, Config_EndlessLineIsDroppedAndServiceGoesOn) {
   run();
 }
 
+// A table word that reads nothing is a bad value: at the start it is
+// reported and skipped, in a request it is refused, and the server goes on.
+TEST_F(XktrTest, Config_TableThatReadsNothingIsRefused) {
+  writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\r\nfile-service-table2={{{\r\nwui-default-host=alpha\r\n");
+  spawnServer();
+  spawn("client", [&] {
+    Start();
+    INT s = ConnectWhenUp("wincfg");
+    ASSERT_GE(s, 0);
+    Send(s, "exec-zeb-connections={ {\"a\" { } }\nget wui-default-host\nquit\n");
+    std::string got = ReadAll(s);
+    EXPECT_NE(got.find("%CONFIG-E-BADVALUE, invalid value for exec-zeb-connections\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("wui-default-host = \"alpha\"\n"), std::string::npos) << got;
+    VKCLOSESOCKET(s);
+    StopServer();
+    VKCLEANUP();
+  });
+  run();
+  const auto& log = ServerLog();
+  EXPECT_NE(std::find(log.begin(), log.end(), "%XKTR-W-BADNVRAM, ignoring [NVRAM] file-service-table2={{{"), log.end());
+}
+
 TEST_F(XktrTest, Display_RefusedWithoutHostServer) {
   spawnServer();
   spawn("client", [&] {

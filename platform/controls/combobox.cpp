@@ -128,6 +128,9 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
       const DWORD st = static_cast<DWORD>(GetWindowLong(h, GWL_STYLE));
       c.list.sorted = st & CBS_SORT;
       c.list.hasStrings = !(st & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) || (st & CBS_HASSTRINGS);
+      // WS_VSCROLL and WS_HSCROLL of a combo box are its list's (which has
+      // its own): the combo box's frame draws no scroll bars.
+      if (st & (WS_VSCROLL | WS_HSCROLL)) SetWindowLong(h, GWL_STYLE, static_cast<LONG>(st & ~(WS_VSCROLL | WS_HSCROLL)));
       return DefWindowProc(h, msg, wParam, lParam);
     }
     case WM_CREATE: {

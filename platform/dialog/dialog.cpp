@@ -8,6 +8,7 @@
 #include "platform/controls/internal.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/internal.h"
+#include "platform/dialog/template_reader.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
@@ -145,21 +146,6 @@ bool LoadTemplate(HINSTANCE inst, LPCSTR name, DialogTemplate* out) {
   const auto* raw = resource::RawResource(inst, name, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(resource::RT_DIALOG)));
   if (!raw) return false;
   return ParseTemplate(raw->data(), raw->size(), out);
-}
-
-// The bytes a template pointer may run to: the rest of its segment when it
-// lies in the PC's memory; a host pointer is trusted to 64 KB.
-size_t TemplateRoom(const void* p) {
-  const FARPTR far = FarPtrOf(p);
-  if (!far) return 0xFFFF;
-  size_t lo = 1, hi = 0x10000 - OFFSETOF(far);
-  if (!HostPtrOf(far, 1)) return 0;
-  while (lo < hi) {
-    const size_t mid = (lo + hi + 1) / 2;
-    if (HostPtrOf(far, static_cast<DWORD>(mid))) lo = mid;
-    else hi = mid - 1;
-  }
-  return lo;
 }
 
 int RunModal(HWND dlg, HWND owner) {

@@ -10,10 +10,16 @@
 
 namespace pcv::dialog {
 
+// The bytes a template pointer may run to: the rest of its segment when it
+// lies in the PC's memory (as far as the selector's limit), 64 KB for a
+// host pointer.
+size_t TemplateRoom(const void* p);
+
 class TemplateReader {
  public:
   TemplateReader(const uint8_t* p, size_t n) : p_(p), n_(n) {}
   bool ok() const { return ok_; }
+  size_t offset() const { return at_; }
   uint8_t u8() {
     if (at_ + 1 > n_) return fail();
     return p_[at_++];

@@ -14,6 +14,9 @@ namespace pcv::dos {
 namespace {
 
 constexpr int kMaxCallDepth = 8;
+// Batch files one boot runs in all: batch files that call each other more
+// than once each would otherwise multiply their runs at every level.
+constexpr int kMaxBatchRuns = 100;
 
 std::string Upper(std::string s) {
   for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -160,6 +163,9 @@ bool RunBatchLine(std::string line, int depth, BootPhaseResult& result) {
 }
 
 void RunBatch(const std::string& path, int depth, BootPhaseResult& result) {
+  // Past the limit a batch file is passed over, as one nested too deeply is.
+  if (result.batchRuns >= kMaxBatchRuns) return;
+  ++result.batchRuns;
   for (auto& line : ReadLines(path)) {
     if (!RunBatchLine(line, depth, result)) break;
   }

@@ -64,6 +64,7 @@ DosRunResult RunDosProgram(const std::string& commandLine);
 // WIN ends the batch.
 struct BootPhaseResult {
   std::vector<DosRunResult> programs;
+  int batchRuns = 0;  // batch files started, at most 100 (CALL nested at most 8 deep)
 };
 BootPhaseResult RunBootPhase();
 

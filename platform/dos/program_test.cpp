@@ -312,4 +312,18 @@ TEST_F(ProgramTest, BootPhase_RunsConfigSysAutoexecAndWinstart) {
   EXPECT_TRUE(mcb().valid());
 }
 
+// Batch files that call one another several times each stop at the limit
+// of batch runs instead of multiplying at every level of calls.
+TEST_F(ProgramTest, BootPhase_BatchRunsAreBounded) {
+  writeFile("C:\\AUTOEXEC.BAT", "CALL C:\\LOOP.BAT\r\n");
+  writeFile("C:\\LOOP.BAT", "ECHO x\r\nCALL C:\\LOOP.BAT\r\nCALL C:\\LOOP.BAT\r\nCALL C:\\LOOP.BAT\r\n"
+                             "CALL C:\\LOOP.BAT\r\n");
+  auto boot = pcv::dos::RunBootPhase();
+  EXPECT_EQ(boot.batchRuns, 100);
+  const std::string& out = pcv::dos::ConsoleOutput();
+  size_t lines = 0;
+  for (size_t at = out.find("x\r\n"); at != std::string::npos; at = out.find("x\r\n", at + 1)) ++lines;
+  EXPECT_EQ(lines, 99u) << "AUTOEXEC.BAT and 99 runs of LOOP.BAT";
+}
+
 }  // namespace

@@ -72,7 +72,8 @@ Region Combine(const Region& a, const Region& b, int mode) {
     }
     // Extend the open rectangles whose span repeats exactly.
     std::vector<RECT> next;
-    for (auto [l, r] : spans) {
+    for (const auto& span : spans) {
+      const auto l = span.first, r = span.second;  // clang 14 lambdas cannot capture bindings
       auto it = std::find_if(open.begin(), open.end(), [&](const RECT& o) {
         return o.left == l && o.right == r && o.bottom == Y[j];
       });

@@ -11,10 +11,13 @@
 #include "platform/kernel/fault.h"
 
 #if defined(PCV_ASAN)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #define PCV_START_SWITCH(save, bottom, size) __sanitizer_start_switch_fiber(save, bottom, size)
 #define PCV_FINISH_SWITCH(save, bottom, size) __sanitizer_finish_switch_fiber(save, bottom, size)
+#define PCV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
 #else
+#define PCV_UNPOISON(p, n) ((void)0)
 #define PCV_START_SWITCH(save, bottom, size) ((void)0)
 #define PCV_FINISH_SWITCH(save, bottom, size) ((void)0)
 #endif
@@ -44,7 +47,12 @@ struct RecordingStack {
     *size = sc.size;
     return sc;
   }
-  void deallocate(ctx::stack_context& sc) noexcept { inner.deallocate(sc); }
+  // The sanitizer's marks on the frames a task left behind stay with the
+  // address range, and the next stack mapped there would inherit them.
+  void deallocate(ctx::stack_context& sc) noexcept {
+    PCV_UNPOISON(static_cast<char*>(sc.sp) - sc.size, sc.size);
+    inner.deallocate(sc);
+  }
 };
 
 }  // namespace

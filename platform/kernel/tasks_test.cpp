@@ -6,6 +6,10 @@
 #include "platform/kernel/kernel.h"
 #include "testsupport/pc_fixture.h"
 
+#if defined(PCV_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace {
 
 using namespace win16;
@@ -31,6 +35,26 @@ TEST_F(TaskTest, Yield_AlternatesTwoTasks) {
   });
   run();
   EXPECT_EQ(trace, "ababab");
+}
+
+// A task's stack is handed back clean: marks the sanitizer left on its
+// frames would otherwise greet the next task whose stack lands there.
+TEST_F(TaskTest, FreedStack_KeepsNoSanitizerMarks) {
+#if defined(PCV_ASAN)
+  char* mark = nullptr;
+  spawn("A", [&] {
+    alignas(8) char frame[64];
+    mark = frame;
+    ASAN_POISON_MEMORY_REGION(frame, sizeof frame);  // as a scope left in this frame
+    return 0;
+  });
+  run();
+  pc_.reset();  // every task and its stack is gone
+  ASSERT_NE(mark, nullptr);
+  EXPECT_EQ(__asan_region_is_poisoned(mark, 64), nullptr);
+#else
+  GTEST_SKIP() << "only the sanitizer build marks stacks";
+#endif
 }
 
 TEST_F(TaskTest, Wait_WokenByAnotherTask) {

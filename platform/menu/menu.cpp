@@ -148,8 +148,9 @@ HMENU LoadMenu(HINSTANCE inst, LPCSTR name) {
 }
 
 HMENU LoadMenuIndirect(const void* tmpl) {
-  // The size of a template in memory is not known; it ends at its last item.
-  return tmpl ? pcv::menu::FromTemplate(static_cast<const uint8_t*>(tmpl), 0xFFFF) : 0;
+  // The size of a template in memory is not known; it ends at its last item,
+  // and at the latest, as a dialog template does, where its segment ends.
+  return tmpl ? pcv::menu::FromTemplate(static_cast<const uint8_t*>(tmpl), pcv::dialog::TemplateRoom(tmpl)) : 0;
 }
 
 BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text) {

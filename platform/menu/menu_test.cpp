@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -137,6 +138,36 @@ TEST_F(MenuTest, LoadMenu_ItemsStatesAndEdits) {
     EXPECT_FALSE(IsMenu(edit));
     EXPECT_TRUE(DestroyMenu(bar));
     EXPECT_FALSE(IsMenu(file));
+  });
+  run();
+}
+
+// A template in memory ends, at the latest, where its segment does: the
+// block after it is never read as more items.
+TEST_F(MenuTest, LoadMenuIndirect_StopsAtTheSegmentsEnd) {
+  spawn("T", [&] {
+    // 32 bytes: the header, then one item without MF_END that fills the block.
+    HGLOBAL a = GlobalAlloc(GMEM_FIXED, 32);
+    HGLOBAL b = GlobalAlloc(GMEM_FIXED, 32);
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(GetSelectorLimit(a), 31u);
+    ASSERT_EQ(GetSelectorBaseLinear(b), GetSelectorBaseLinear(a) + 32) << "the blocks lie side by side";
+    uint8_t* p = static_cast<uint8_t*>(GlobalLock(a));
+    const uint8_t head[] = {0, 0, 0, 0, 0, 0, 1, 0};  // version, header size, flags, id
+    std::memcpy(p, head, sizeof head);
+    std::memcpy(p + 8, "abcdefghijklmnopqrstuvw", 24);
+    // What would complete it lies in the next block.
+    const uint8_t rest[] = {MF_END, 0, 2, 0, 'x', 0};
+    std::memcpy(GlobalLock(b), rest, sizeof rest);
+    EXPECT_EQ(LoadMenuIndirect(p), 0);
+    // The same template with its end inside the segment loads.
+    p[4] = MF_END;
+    HMENU m = LoadMenuIndirect(p);
+    ASSERT_NE(m, 0);
+    EXPECT_EQ(GetMenuItemCount(m), 1);
+    DestroyMenu(m);
+    GlobalUnlock(a), GlobalUnlock(b);
+    GlobalFree(a), GlobalFree(b);
   });
   run();
 }

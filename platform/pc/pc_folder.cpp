@@ -56,8 +56,9 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
   fs::create_directories(dir, ec);
   // A folder without write bits counts as read-only even for root.
   auto perms = fs::status(dir, ec).permissions();
-  bool readOnly = (perms & (fs::perms::owner_write | fs::perms::group_write |
-                            fs::perms::others_write)) == fs::perms::none;
+  bool readOnly =
+      (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) ==
+      fs::perms::none;
   if (ec || readOnly || access(dir.c_str(), W_OK) != 0) {
     *error = "cannot write to " + dir.string();
     return false;
@@ -86,16 +87,22 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
   ok &= WriteText(win / "WIN.INI", Dos("[windows]\nload=\nrun=\n\n[Desktop]\nWallpaper=(None)\n"));
   ok &= WriteText(win / "SYSTEM.INI",
                   Dos("[boot]\nshell=progman.exe\ndisplay.drv=vga.drv\n\n[386Enh]\n"));
-  ok &= WriteText(c / "AUTOEXEC.BAT",
-                  Dos("@ECHO OFF\nSET PATH=C:\\WINDOWS;" + options.installDir + "\nSET TEMP=C:\\TEMP\n"));
+  ok &= WriteText(c / "AUTOEXEC.BAT", Dos("@ECHO OFF\nSET PATH=C:\\WINDOWS;" + options.installDir +
+                                          "\nSET TEMP=C:\\TEMP\n"));
   ok &= WriteText(c / "CONFIG.SYS", Dos("FILES=40\nBUFFERS=20\n"));
   fs::create_directories(c / "TEMP", ec);
-  ok &= WriteText(win / "VOSTA.INI",
-                  Dos("[NVRAM]\n"
-                      "unit-installation-directory=" + options.installDir + "\n"
-                      "config-configuration-directory=" + options.installDir + "\n"
-                      "net-network-software-type=NONET\n"
-                      "wui-display-startup-banner=false\n"));
+  ok &= WriteText(win / "VOSTA.INI", Dos("[NVRAM]\n"
+                                         "unit-installation-directory=" +
+                                         options.installDir +
+                                         "\n"
+                                         "config-configuration-directory=" +
+                                         options.installDir +
+                                         "\n"
+                                         "unit-files-directory-local=USER\\\n"
+                                         "net-network-software-type=NONET\n"
+                                         "wui-display-startup-banner=false\n"));
+  // The extender's virtual device, loaded with Windows.
+  ok &= WriteText(win / "SYSTEM" / "RORARE.386", "PCVOSTA-DEVICE RORARE\n");
   // The platform's own loadable modules live in the system directory.
   ok &= InstallSystemModules(win / "SYSTEM");
   if (!ok) return fail("cannot write the files of the PC in " + dir.string());
@@ -110,6 +117,15 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
       for (auto& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
       fs::copy_file(e.path(), install / name, fs::copy_options::overwrite_existing, ec);
       if (ec) return fail("cannot copy " + e.path().string());
+    }
+    // With the user interface installed, Windows starts it.
+    if (fs::exists(install / "VSUI.EXE")) {
+      fs::create_directories(install / "USER", ec);
+      const std::string run = options.installDir + "\\VSUI.EXE";
+      if (!WriteText(win / "WIN.INI",
+                     Dos("[windows]\nload=\nrun=" + run + "\n\n[Desktop]\nWallpaper=(None)\n"))) {
+        return fail("cannot write the files of the PC in " + dir.string());
+      }
     }
   }
   return true;

@@ -343,7 +343,7 @@ class Parser {
     }
     if (isPunct('-')) {
       next();
-      return static_cast<uint32_t>(-static_cast<int32_t>(primary()));
+      return 0u - primary();  // wraps as the compiler's 32-bit integers do: -0x80000000 is itself
     }
     if (isPunct('~')) {
       next();

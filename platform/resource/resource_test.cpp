@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -311,6 +312,64 @@ TEST_F(ResourceTest, Version_QueryValues) {
   ASSERT_TRUE(GetFileVersionInfo("C:\\WINDOWS\\RESTEST.DLL", 0, 60, small.data()));
   EXPECT_FALSE(VerQueryValue(small.data(), "\\StringFileInfo\\040904E4\\FileDescription", &p, &len));
   EXPECT_EQ(GetFileVersionInfoSize("C:\\NOFILE.DLL", &handle), 0u);
+}
+
+// A version resource whose root claims more than the resource holds (or that
+// is too short for its two sizes) is walked only inside the copy made of it.
+TEST_F(ResourceTest, Version_RootClaimingMoreThanTheResource) {
+  HINSTANCE h = Load();
+  auto& list = const_cast<std::vector<Resource>&>(*ResourcesOf(kTestRes));
+  Resource* version = nullptr;
+  for (Resource& r : list)
+    if (r.type.isId && r.type.id == RT_VERSION) version = &r;
+  ASSERT_NE(version, nullptr);
+  const std::vector<uint8_t> kept = version->data;
+  DWORD handle = 0;
+  version->data = {0x3D, 0x01, 0x02};
+  EXPECT_EQ(GetFileVersionInfoSize("C:\\WINDOWS\\RESTEST.DLL", &handle), 0u) << "no version block";
+  // Root of 64 bytes, one child "AB" of 12: only 16 bytes are there.
+  version->data = {64, 0, 0, 0, 'R', 0, 0, 0, 12, 0, 0, 0, 'A', 'B', 0, 0};
+  const DWORD size = GetFileVersionInfoSize("C:\\WINDOWS\\RESTEST.DLL", &handle);
+  ASSERT_EQ(size, 16u);
+  auto block = std::make_unique<uint8_t[]>(size);
+  ASSERT_TRUE(GetFileVersionInfo("C:\\WINDOWS\\RESTEST.DLL", handle, size, block.get()));
+  EXPECT_EQ(block[0], 16) << "the copy's root says how much there is";
+  void* p = nullptr;
+  UINT len = 0;
+  EXPECT_FALSE(VerQueryValue(block.get(), "\\AB\\C", &p, &len));
+  version->data = kept;
+  FreeLibrary(h);
+}
+
+// A key that runs to the end of the block is read no further than the block.
+TEST(VerQueryValue, KeyRunningPastTheBlockMatchesNothing) {
+  // Root of 24 bytes ("R"), one child of 16 whose key fills it without a NUL;
+  // an exact allocation, so that a byte read past it is caught.
+  const uint8_t bytes[24] = {24, 0, 0, 0, 'R', 0, 0, 0, 16, 0, 0, 0,
+                             'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'};
+  auto block = std::make_unique<uint8_t[]>(sizeof bytes);
+  std::memcpy(block.get(), bytes, sizeof bytes);
+  void* p = nullptr;
+  UINT len = 0;
+  EXPECT_FALSE(VerQueryValue(block.get(), "\\ABCDEFGHIJKL", &p, &len));
+  EXPECT_FALSE(VerQueryValue(block.get(), "\\ABCDEFGHIJKLM\\X", &p, &len));
+  // A root too small for its own two sizes.
+  auto tiny = std::make_unique<uint8_t[]>(2);
+  tiny[0] = 2, tiny[1] = 0;
+  EXPECT_FALSE(VerQueryValue(tiny.get(), "\\", &p, &len));
+}
+
+// Expressions are 32-bit integers that wrap: negating 0x80000000 gives it back.
+TEST(ResourceCompiler, Expressions_WrapIn32Bits) {
+  const Compiled c = Compile(
+      "1 DIALOG 0,0,10,10\nSTYLE -WS_POPUP | -0x80000000\nBEGIN\nEND\n"
+      "2 RCDATA\nBEGIN\n -1, -0x80000000, ~0, -(-5)\nEND\n");
+  ASSERT_TRUE(c.ok) << c.error;
+  ASSERT_EQ(c.resources.size(), 2u);
+  const auto& dlg = c.resources[0].data;
+  ASSERT_GE(dlg.size(), 4u);
+  EXPECT_EQ(dlg[0] | dlg[1] << 8 | dlg[2] << 16 | uint32_t(dlg[3]) << 24, 0x80000000u);
+  EXPECT_EQ(c.resources[1].data, (std::vector<uint8_t>{0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 5, 0}));
 }
 
 // A header shared with the module's code gives the ids.

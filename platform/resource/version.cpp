@@ -41,19 +41,22 @@ const Resource* VersionOf(LPCSTR file) {
   const ModuleDef* def = ModuleOfFile(bytes);
   const auto* list = def ? ResourcesOf(*def) : nullptr;
   if (!list) return nullptr;
+  // A block too short for the root's two sizes is no version block.
   for (const Resource& r : *list)
-    if (r.type.isId && r.type.id == RT_VERSION) return &r;
+    if (r.type.isId && r.type.id == RT_VERSION) return r.data.size() >= 4 ? &r : nullptr;
   return nullptr;
 }
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 size_t Align4(size_t v) { return (v + 3) & ~size_t{3}; }
 
-bool SameKey(const char* a, const std::string& b) {
+// A node's key against a path component; the key is read no further than
+// `room` bytes, and one that has no NUL inside them matches nothing.
+bool SameKey(const char* a, size_t room, const std::string& b) {
   size_t i = 0;
-  for (; a[i] && i < b.size(); ++i)
+  for (; i < room && a[i] && i < b.size(); ++i)
     if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
-  return !a[i] && i == b.size();
+  return i < room && !a[i] && i == b.size();
 }
 
 }  // namespace
@@ -75,8 +78,9 @@ BOOL GetFileVersionInfo(LPCSTR file, DWORD, DWORD len, void* data) {
   if (!r || !data || len == 0) return FALSE;
   const size_t n = std::min<size_t>(len, r->data.size());
   std::memcpy(data, r->data.data(), n);
-  // A cut-short copy says so in its root size, so a walk stays inside it.
-  if (n < r->data.size() && n >= 2) {
+  // A cut-short copy (or a root claiming more than the block holds) says
+  // so in its root size, so that a walk stays inside the copy.
+  if (n >= 2 && Le16(static_cast<const uint8_t*>(data)) > n) {
     auto* p = static_cast<uint8_t*>(data);
     p[0] = static_cast<uint8_t>(n), p[1] = static_cast<uint8_t>(n >> 8);
   }
@@ -87,6 +91,7 @@ BOOL VerQueryValue(const void* block, LPCSTR sub, void** buffer, UINT* len) {
   if (!block || !sub || !buffer || !len) return FALSE;
   const auto* base = static_cast<const uint8_t*>(block);
   size_t node = 0, end = Le16(base);
+  if (end < 4) return FALSE;  // not even the root's two sizes
   // Walk one path component at a time from the root's children.
   std::string path(sub);
   size_t at = 0;
@@ -112,7 +117,7 @@ BOOL VerQueryValue(const void* block, LPCSTR sub, void** buffer, UINT* len) {
     while (child + 4 < end) {
       const size_t cb = Le16(base + child);
       if (cb < 4 || child + cb > end) return FALSE;
-      if (SameKey(reinterpret_cast<const char*>(base + child + 4), want)) {
+      if (SameKey(reinterpret_cast<const char*>(base + child + 4), cb - 4, want)) {
         node = child;
         found = true;
         break;

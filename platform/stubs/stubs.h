@@ -1,5 +1,5 @@
 // Small stand-ins of system pieces the product calls: the 3-D controls
-// library ZEB3DV2 (which changes nothing here), WinHelp (which records its
+// library ZEB3DV2 (which only gives dialogs the button-face colour), WinHelp (which records its
 // calls) and the common file dialogs of COMMDLG (dialogs of our own, or a
 // scripted answer).
 #pragma once
@@ -23,8 +23,9 @@ BOOL Ctl3dSubclassCtl(HWND control);
 BOOL Ctl3dColorChange();
 BOOL Ctl3dEnabled();
 WORD Ctl3dGetVer();
-// The "3-D look only" dialog procedure: it adds nothing, so the dialog
-// behaves as with DefDlgProc alone.
+// The "3-D look only" dialog procedure: texts, buttons and the dialog
+// itself are drawn on the button face; otherwise the dialog behaves as
+// with DefDlgProc alone.
 BOOL Ctl3dDialogProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // --- WinHelp ---

@@ -1,8 +1,12 @@
-// ZEB3DV2: the 3-D controls library.  Its entries succeed and change
-// nothing: the controls keep their Windows 3.1 look.
+// ZEB3DV2: the 3-D controls library.  Its entries succeed; its dialog
+// procedure colours texts and buttons with the button face, and the
+// controls otherwise keep their Windows 3.1 look.
 #include <map>
 
+#include "platform/controls/controls.h"
 #include "platform/dialog/dialog.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/paint.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
 #include "platform/stubs/stubs.h"
@@ -36,7 +40,17 @@ BOOL Ctl3dColorChange() { return TRUE; }
 BOOL Ctl3dEnabled() { return TRUE; }
 WORD Ctl3dGetVer() { return 0x0231; }
 
-BOOL Ctl3dDialogProc(HWND, UINT msg, WPARAM, LPARAM) {
+BOOL Ctl3dDialogProc(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
+  // The 3-D look's one visible part here: the dialog, its texts and its
+  // buttons on the button face rather than the window colour.
+  if (msg == WM_CTLCOLOR) {
+    const WORD type = HIWORD(lParam);
+    if (type != CTLCOLOR_DLG && type != CTLCOLOR_STATIC && type != CTLCOLOR_BTN) return FALSE;
+    const HDC dc = static_cast<HDC>(wParam);
+    SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+    return static_cast<BOOL>(pcv::controls::SysBrush(COLOR_BTNFACE));
+  }
   // TRUE for WM_INITDIALOG lets the dialog manager set the first focus.
   return msg == WM_INITDIALOG ? TRUE : FALSE;
 }

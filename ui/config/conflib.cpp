@@ -725,6 +725,8 @@ int16_t WriteConfigNvram() {
 
 void SetConfigReadOnly(bool on) { St().readOnly = on; }
 void SetConfigBypass(bool on) { St().bypass = on; }
+bool ConfigReadOnly() { return St().readOnly; }
+
 int ConfigRefusals() { return St().refusals; }
 bool ConfigQuitRequested() { return St().quit; }
 ConfigSession* CurrentConfigSession() { return St().session; }

@@ -110,6 +110,7 @@ int16_t WriteConfigNvram();
 int16_t ConfigChangesRefused();
 // Read-only mode: wui-ui-flags flag 0x01, loaded once at start-up.
 void SetConfigReadOnly(bool on);
+bool ConfigReadOnly();
 // The exit sequence's one write of exec-server-state passes in read-only mode.
 void SetConfigBypass(bool on);
 int ConfigRefusals();

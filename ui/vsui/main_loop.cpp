@@ -1,0 +1,212 @@
+// VSUI's main loop: one select over the program's sockets whose time-out
+// is the earliest armed deadline; every window message wakes it through
+// the interrupt message its window procedure posted, and the queue is
+// dispatched after each wake-up.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/kernel/kernel.h"
+#include "platform/menu/menu.h"
+#include "platform/resource/resource.h"
+#include "platform/user/user.h"
+#include "socket/client/sockclient.h"
+#include "ui/vsui/engine_state.h"
+#include "ui/vsui/program.h"
+#include "ui/vsui/window_procs.h"
+
+namespace pcv::vsui {
+
+namespace sc = pcv::sockclient;
+
+namespace {
+
+inline constexpr const char kUiTitle[] = "PC-Vosta UI";
+constexpr UINT kKeepOnTop = 1360;
+
+// Deadlines as tick counts, 0 = not armed: the XDMCP query's end, the log
+// page's redraw and the command answer's idle time.
+enum Deadline { DL_XDMCP, DL_LOG, DL_COMMAND, kDeadlines };
+
+struct LoopState {
+  vostsock::SocketSet readSet;
+  vostsock::SocketSet writeSet;  // always empty
+  std::array<DWORD, kDeadlines> deadlines{};
+  bool keepOnTop = false;
+  bool handlersSet = false;
+};
+
+LoopState& Loop() {
+  return InstanceData<LoopState>();
+}
+
+HWND MainWindow() {
+  DialogRow* main = DialogAt(DG_MAIN);
+  return main ? main->window : 0;
+}
+
+void OnDestroy(const QueuedMessage&) {
+  Program().quit = true;
+}
+
+void OnClose(const QueuedMessage&) {
+  if (!(Program().uiFlags & UIF_NOMAINWINDOW)) ConfirmQuit();
+}
+
+void OnOpenFile(const QueuedMessage& m) {
+  if (!m.data) return;
+  OpenFileMessage(static_cast<const char*>(m.data));
+}
+
+void HandleServerStateMessage(const QueuedMessage& m) {
+  // FIXME: the starter page's Open button is refreshed here once it exists.
+  switch (m.message) {
+    case WM_VSUI_SERVER_READY:
+      SetWaitCursor(false);
+      break;
+    case WM_VSUI_SERVER_BUSY:
+      SetWaitCursor(true);
+      break;
+    default:
+      SetWaitCursor(false);
+      break;
+  }
+}
+
+void HandleSysCommand(const QueuedMessage& m) {
+  const UINT command = static_cast<UINT>(m.wParam);
+  HWND main = MainWindow();
+  LoopState& loop = Loop();
+  if (command == kKeepOnTop) {
+    loop.keepOnTop = !loop.keepOnTop;
+    CheckMenuItem(GetSystemMenu(main, FALSE), kKeepOnTop,
+                  loop.keepOnTop ? MF_CHECKED : MF_UNCHECKED);
+    if (IsIconic(main)) {
+      SetWindowPos(main, loop.keepOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE);
+    }
+    return;
+  }
+  switch (command & 0xFFF0) {
+    case SC_MINIMIZE: {
+      DialogRow* row = DialogAt(DG_MAIN);
+      if (row->currentPage >= 0) {
+        if (DialogRow* page = DialogAt(row->currentPage);
+            page && (page->flags & DF_OPEN) && !CloseDialog(page->index))
+          return;
+      }
+      if (!IsIconic(main)) MinimizeMainWindow();
+      SetWindowPos(main, loop.keepOnTop ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE);
+      return;
+    }
+    case SC_CLOSE:
+      if (m.window == main) {
+        ConfirmQuit();
+      } else if (DialogRow* row = FindDialogOfWindow(m.window, 0, nullptr)) {
+        CloseDialog(row->index);
+      }
+      return;
+    default:
+      HandleDialogCommand(main, static_cast<WORD>(command), 0, 0);
+      return;
+  }
+}
+
+}  // namespace
+
+void InstallMainLoopHandlers() {
+  LoopState& loop = Loop();
+  if (loop.handlersSet) return;
+  loop.handlersSet = true;
+  SetQueuedHandler(WM_DESTROY, OnDestroy);
+  SetQueuedHandler(WM_CLOSE, OnClose);
+  SetQueuedHandler(WM_SYSCOMMAND, HandleSysCommand);
+  SetQueuedHandler(WM_VSUI_OPENFILE, OnOpenFile);
+  SetQueuedHandler(WM_VSUI_SERVER_READY, HandleServerStateMessage);
+  SetQueuedHandler(WM_VSUI_SERVER_BUSY, HandleServerStateMessage);
+  SetQueuedHandler(WM_VSUI_SERVER_DONE, HandleServerStateMessage);
+}
+
+long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count) {
+  long best = -1;
+  for (int i = 0; i < count; ++i) {
+    if (!deadlines[i]) continue;
+    const int32_t left = static_cast<int32_t>(deadlines[i] - now);
+    const long ms = left < 0 ? 0 : left;
+    if (best < 0 || ms < best) best = ms;
+  }
+  return best;
+}
+
+void WatchSocket(int s) {
+  if (s >= 0 && s < 128) Loop().readSet.add(s);
+}
+void UnwatchSocket(int s) {
+  if (s >= 0 && s < 128) Loop().readSet.remove(s);
+}
+
+int WaitForEvents() {
+  LoopState& loop = Loop();
+  const long ms = TimeoutFromDeadlines(GetTickCount(), loop.deadlines.data(), kDeadlines);
+  sc::TIMEVAL t{ms / 1000, (ms % 1000) * 1000};
+  vostsock::SocketSet readSet = loop.readSet, writeSet = loop.writeSet;
+  const int n = sc::select(128, &readSet, &writeSet, nullptr, ms < 0 ? nullptr : &t);
+  if (n < 0) return -1;
+  // FIXME: the readers of the XDMCP, log, "uinotify" and command answer
+  // sockets join here with their Parts; until then every ready socket is
+  // unexpected.
+  if (readSet.any()) {
+    char text[64];
+    std::snprintf(text, sizeof text, "unexpected select return %lx %lx",
+                  static_cast<unsigned long>(readSet.w[0]),
+                  static_cast<unsigned long>(readSet.w[1]));
+    ShowUiMessage(text);
+    for (int s = 0; s < 128; ++s) {
+      if (readSet.has(s)) loop.readSet.remove(s);
+    }
+  }
+  const DWORD now = GetTickCount();
+  for (DWORD& d : loop.deadlines) {
+    if (d && static_cast<int32_t>(d - now) <= 0) d = 0;
+  }
+  sc::sockerrno() = sc::kEINTR;
+  return -1;
+}
+
+void RunMainLoop() {
+  InstallMainLoopHandlers();
+  ProgramState& p = Program();
+  while (!p.quit) {
+    if (WaitForEvents() < 0 && sc::sockerrno() != sc::kEINTR) {
+      char text[40];
+      std::snprintf(text, sizeof text, "select got errno %d", sc::sockerrno());
+      MessageBox(0, text, kUiTitle, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
+      continue;
+    }
+    DispatchQueuedMessages();
+  }
+}
+
+void SetWaitCursor(bool on) {
+  ProgramState& p = Program();
+  p.waitCursor = on ? LoadCursor(0, MAKEINTRESOURCE(IDC_WAIT)) : 0;
+  POINT pt;
+  GetCursorPos(&pt);
+  SetCursorPos(pt.x, pt.y);
+}
+
+void MinimizeMainWindow() {
+  if (!(Program().uiFlags & UIF_NOMAINWINDOW) && MainWindow())
+    ShowWindow(MainWindow(), SW_MINIMIZE);
+}
+
+void RestoreMainWindow() {
+  if (!(Program().uiFlags & UIF_NOMAINWINDOW) && MainWindow()) ShowWindow(MainWindow(), SW_RESTORE);
+}
+
+void ShowUiMessage(const char* text) {
+  MessageBox(0, text, kUiTitle, MB_TASKMODAL | MB_ICONEXCLAMATION | MB_OK);
+}
+
+}  // namespace pcv::vsui

@@ -1,0 +1,109 @@
+// VSUI's program state and its beginning and end: the start-up settings,
+// the server launch, the hand-over to a running instance, the waits for
+// the server's services, the main loop and the exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/kernel/types.h"
+#include "socket/vostsock.h"
+
+namespace pcv::vsui {
+
+using namespace win16;
+
+// Window messages other programs send to the main window.
+constexpr UINT WM_VSUI_OPENFILE = 1044;
+constexpr UINT WM_VSUI_STARTARG = 1045;
+constexpr UINT WM_VSUI_SERVER_READY = 1076;
+constexpr UINT WM_VSUI_SERVER_BUSY = 1077;
+constexpr UINT WM_VSUI_SERVER_DONE = 1078;
+
+// wui-ui-flags.
+constexpr WORD UIF_READONLY = 0x01, UIF_TWOTABS = 0x04, UIF_NOMAINWINDOW = 0x08, UIF_NO3D = 0x10;
+
+enum ServerState : int16_t { SERVER_LAUNCHED = 1, SERVER_BUSY = 2, SERVER_RUNNING = 3 };
+
+struct ProgramState {
+  int32_t startTime = 0;
+  bool quit = false;
+  int16_t serverState = 0;
+  bool standalone = false;
+  bool threeD = false;
+  WORD uiFlags = 0;
+  std::string installDir;  // with a trailing '\'
+  std::string changesFile;
+  std::string networkName;  // empty: no network
+  std::string modulePath, moduleName, iconLibrary;
+  std::string filesDir;
+  std::string xresPath;
+  bool ip = false, decnet = false;
+  std::string networkDescription;
+  vostsock::VKDATA vkdata{};
+  HINSTANCE instance = 0;
+  HWND banner = 0;
+  HINSTANCE bannerLibrary = 0;
+  HINSTANCE tabsLibrary = 0;
+  HACCEL accelerators = 0;
+  HCURSOR waitCursor = 0;
+  bool socketsStarted = false;
+};
+
+ProgramState& Program();
+
+int VsuiWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show);
+
+int ReadStartupSettings(HINSTANCE instance);
+int LaunchXServer(HINSTANCE instance, const char* commandLine);
+HWND CreateTitleBanner(HINSTANCE instance);
+void DestroyTitleBanner();
+LRESULT WND_VSTITLEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+int ForwardToRunningInstance(const char* commandLine);
+// A heap copy (std::malloc) of the connection file named by the text, or null.
+char* ConnectionFileArgument(const char* commandLine);
+void OpenStartupArgument(const char* commandLine, int show);
+int CreateMainDialog();
+int StartNetwork();
+int SockStartup(const char* networkName);
+void SockCleanup();
+int WaitForConfigService();
+int WaitForServerReady();
+int IsXServerRunning();
+int LoadUiFlags();
+void LookupNetworkDescription(const char* networkName);
+// The path of the X resources file, or empty.
+std::string PrepareInitialXResources();
+void ConfirmQuit();
+void QuitConfirmed(DWORD value, WORD button);
+
+// Messages handled at once in the window procedures.
+void HandleOpenFileAtOnce(HGLOBAL block);
+void HandleStartArgument(HGLOBAL block);
+void SetServerState(int16_t state);
+
+// Opening a connection file (Part of the connection records); until it is
+// set the file is only logged.  Returns 1 when a connection was started.
+using OpenConnectionFileProc = int (*)(const char* path);
+void SetOpenConnectionFile(OpenConnectionFileProc proc);
+
+// The main loop.
+void RunMainLoop();
+// The queue's handlers of quit, close, system commands, server state and
+// the connection file hand-over.
+void InstallMainLoopHandlers();
+// Opens a connection file handed over (1044), from the queue.
+int OpenFileMessage(const char* name);
+// Always -1 with the socket error number set (4 after every wake-up).
+int WaitForEvents();
+void WatchSocket(int s);
+void UnwatchSocket(int s);
+// The select's time-out from the deadlines (0 = not armed): -1 for none,
+// else milliseconds, never negative.
+long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count);
+void SetWaitCursor(bool on);
+void MinimizeMainWindow();
+void RestoreMainWindow();
+void ShowUiMessage(const char* text);
+
+}  // namespace pcv::vsui
