@@ -133,7 +133,7 @@ HWND* PageWindows(PageRecord* page) {
 int CreatePageControls(PageRecord* page, HWND owner, WORD areaId) {
   HWND area = IsWindow(owner) ? GetDlgItem(owner, areaId) : 0;
   if (!area || !page->firstItem) return 0;
-  RECT size{0, 0, page->width, page->height};
+  RECT size{0, 0, static_cast<INT>(page->width), static_cast<INT>(page->height)};
   MapDialogRect(owner, &size);
   POINT origin{0, 0};
   if (IsTabControl(area)) {
@@ -160,7 +160,7 @@ int CreatePageControls(PageRecord* page, HWND owner, WORD areaId) {
     const uint8_t* creation = nullptr;
     const uint8_t* next = ParseDialogItem(item, end, &f, cls, text, &creation);
     if (!next) return 0;
-    RECT r{f.x, f.y, f.x + f.cx, f.y + f.cy};
+    RECT r{f.x, f.y, static_cast<INT>(f.x + f.cx), static_cast<INT>(f.y + f.cy)};
     MapDialogRect(owner, &r);
     HWND c = CreateWindowEx(0, cls, text, f.style & ~kVisible, origin.x + r.left, origin.y + r.top,
                             r.right - r.left, r.bottom - r.top, owner, f.id, instance,
