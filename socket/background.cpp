@@ -11,6 +11,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
+#include "socket/backend.h"
 #include "socket/settings.h"
 #include "socket/state.h"
 #include "platform/user/user.h"
@@ -97,6 +98,11 @@ void ChooseNetwork() {
     st.vkdata.capabilities |= VKCAP_NEWT | VKCAP_NETWORK;
     return;
   }
+  // Any other type: a resident DOS module, else the back-end DLL nb<type>.dll.
+  if (upper != "WINSOCK" && upper != "NEWT" && backendOpen(type)) {
+    S().vkdata.capabilities |= VKCAP_NETWORK;
+    return;
+  }
   char text[96];
   std::snprintf(text, sizeof text, "Failed to initialize network type \"%s\"", type.c_str());
   Warn(text);
@@ -141,6 +147,7 @@ void Shutdown() {
   auto& st = S();
   UnbindWinsock();
   UnbindNewt();
+  if (backendBound()) backendClose(true);
   if (st.window) DestroyWindow(st.window);
   if (st.timer) KillTimer(0, st.timer);
   if (st.dialogAtom) GlobalDeleteAtom(st.dialogAtom);

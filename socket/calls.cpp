@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
+#include "socket/backend.h"
 #include "socket/state.h"
 
 namespace pcv::vostsock {
@@ -38,7 +39,7 @@ void ClearOobInline(int s) {
 }  // namespace
 
 // VOSTSOCK.26
-INT VKSOCKET(INT family, INT type, INT) {
+INT VKSOCKET(INT family, INT type, INT protocol) {
   int s = allocSocket(family);
   if (s < 0) return fail(VKE_SOCKTABLEFULL);
   if (family == VKAF_LOCAL) {
@@ -49,6 +50,9 @@ INT VKSOCKET(INT family, INT type, INT) {
     if (wsSocket(s, type) < 0) return -1;
   } else if (family == VKAF_INET && NewtBound()) {
     if (newtSocket(s, type) < 0) return -1;
+  } else if (backendBound() &&
+             (family != VKAF_INET || !(S().vkdata.capabilities & (VKCAP_WINSOCK | VKCAP_NEWT)))) {
+    if (moduleCreate(s, family, type, protocol) < 0) return -1;
   } else {
     // No network back end is bound: only local sockets, serial ports and
     // files are served.
@@ -66,6 +70,7 @@ INT VKBIND(INT s, const void* address, INT length) {
     case KIND_LOCAL: return localBind(s, address, length);
     case KIND_WINSOCK: return wsBind(s, address, length);
     case KIND_NEWT: return newtBind(s, address, length);
+    case KIND_MODULE: return moduleBind(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -79,6 +84,7 @@ INT VKLISTEN(INT s, INT backlog) {
     case KIND_LOCAL: return localListen(s, backlog);
     case KIND_WINSOCK: return wsListen(s, backlog);
     case KIND_NEWT: return newtListen(s, backlog);
+    case KIND_MODULE: return moduleListen(s);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -94,6 +100,7 @@ INT VKACCEPT(INT s, void* address, INT* length) {
     case KIND_LOCAL: r = localAccept(s, address, length); break;
     case KIND_WINSOCK: r = wsAccept(s, address, length); break;
     case KIND_NEWT: r = newtAccept(s, address, length); break;
+    case KIND_MODULE: r = moduleAccept(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -114,6 +121,7 @@ INT VKCONNECT(INT s, const void* address, INT length) {
     case KIND_LOCAL: r = localConnect(s, address, length); break;
     case KIND_WINSOCK: r = wsConnect(s, address, length); break;
     case KIND_NEWT: r = newtConnect(s, address, length); break;
+    case KIND_MODULE: r = moduleConnect(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -131,6 +139,7 @@ INT VKRECV(INT s, LPSTR buffer, INT length, INT flags) {
     case KIND_LOCAL: r = localRecv(s, buffer, length, flags); break;
     case KIND_WINSOCK: r = wsRecv(s, buffer, length, flags, nullptr, nullptr, false); break;
     case KIND_NEWT: r = newtRecv(s, buffer, length, flags, nullptr, nullptr, false); break;
+    case KIND_MODULE: r = moduleRecv(s, buffer, length, flags); break;
     case KIND_SERIAL: r = serialRecv(s, buffer, length); break;
     case KIND_FILE: r = fileRecv(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -162,6 +171,11 @@ INT VKRECVFROM(INT s, LPSTR buffer, INT length, INT flags, void* address, INT* a
       if (r >= 0) noteTransfer(s);
       return r;
     }
+    case KIND_MODULE: {
+      INT r = moduleRecvFrom(s, buffer, length, flags, address, addressLength);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
   }
@@ -177,6 +191,7 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
     case KIND_LOCAL: r = localSend(s, buffer, length); break;
     case KIND_WINSOCK: r = wsSend(s, buffer, length, flags, nullptr, 0, false); break;
     case KIND_NEWT: r = newtSend(s, buffer, length, flags, nullptr, 0, false); break;
+    case KIND_MODULE: r = moduleSend(s, buffer, length, flags); break;
     case KIND_SERIAL: r = serialSend(s, buffer, length); break;
     case KIND_FILE: r = fileSend(s, buffer, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
@@ -188,14 +203,20 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
 
 // VOSTSOCK.23: on a local socket the address is ignored.
 INT VKSENDTO(INT s, LPCSTR buffer, INT length, INT flags, const void* address, INT addressLength) {
-  BlockingCall call;
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
     case KIND_WINSOCK:
     case KIND_NEWT: {
+      BlockingCall call;
       INT r = e->kind == KIND_WINSOCK ? wsSend(s, buffer, length, flags, address, addressLength, true)
                                       : newtSend(s, buffer, length, flags, address, addressLength, true);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
+    case KIND_MODULE: {
+      BlockingCall call;
+      INT r = moduleSendTo(s, buffer, length, flags, address, addressLength);
       if (r >= 0) noteTransfer(s);
       return r;
     }
@@ -215,6 +236,7 @@ INT VKCLOSESOCKET(INT s) {
     case KIND_FILE: return fileClose(s);
     case KIND_WINSOCK: return wsClose(s);
     case KIND_NEWT: return newtClose(s);
+    case KIND_MODULE: return moduleClose(s);
     default:
       detachSocket(s);
       return 0;
@@ -229,6 +251,7 @@ INT VKSHUTDOWN(INT s, INT how) {
     case KIND_LOCAL: return localShutdown(s);
     case KIND_WINSOCK: return wsShutdown(s, how);
     case KIND_NEWT: return 0;
+    case KIND_MODULE:
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -242,6 +265,7 @@ INT VKGETPEERNAME(INT s, void* address, INT* length) {
     case KIND_LOCAL: return localName(s, address, length);
     case KIND_WINSOCK: return wsName(s, address, length, true);
     case KIND_NEWT: return newtName(s, address, length, true);
+    case KIND_MODULE: return modulePeerName(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -253,6 +277,7 @@ INT VKGETSOCKNAME(INT s, void* address, INT* length) {
   if (!e) return -1;
   if (e->kind == KIND_WINSOCK) return wsName(s, address, length, false);
   if (e->kind == KIND_NEWT) return newtName(s, address, length, false);
+  if (e->kind == KIND_MODULE) return moduleSockName(s, address, length);
   return VKGETPEERNAME(s, address, length);
 }
 
@@ -261,9 +286,10 @@ INT VKGETSOCKOPT(INT s, INT level, INT option, void* value, INT* length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
-    case KIND_LOCAL: return fail(WSAENOPROTOOPT);
     case KIND_WINSOCK: return wsGetOption(s, level, option, value, length);
     case KIND_NEWT: return newtGetOption(s, level, option, value, length);
+    case KIND_LOCAL:
+    case KIND_MODULE: return fail(WSAENOPROTOOPT);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -277,6 +303,7 @@ INT VKSETSOCKOPT(INT s, INT level, INT option, const void* value, INT length) {
     case KIND_LOCAL: return option == 0x1003 ? 0 : fail(WSAENOPROTOOPT);
     case KIND_WINSOCK: return wsSetOption(s, level, option, value, length);
     case KIND_NEWT: return newtSetOption(s, level, option, value, length);
+    case KIND_MODULE: return moduleSetOption(s, option, value, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
   }
@@ -288,7 +315,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
   if (!e) return -1;
   DWORD req = static_cast<DWORD>(request);
   // Every request but the two line-break ones reads or fills the argument.
-  if (!argument && req != VKTIOCCBRK && req != VKTIOCSBRK && e->kind != KIND_PSEUDO) {
+  if (!argument && req != VKTIOCCBRK && req != VKTIOCSBRK) {
     return fail(WSAEFAULT);
   }
   if (req == VKFIONBIO) {
@@ -311,6 +338,7 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
     case KIND_SERIAL: return serialIoctl(s, req, argument);
     case KIND_WINSOCK: return wsIoctl(s, req, argument);
     case KIND_NEWT: return newtIoctl(s, req, argument);
+    case KIND_MODULE: return moduleIoctl(s, req, argument);
     case KIND_FILE:
       if (req != VKFIONSPACE) return fail(WSAENOTSOCK);
       *argument = 32000;
@@ -394,6 +422,9 @@ LPSTR VKINET_NTOA(DWORD address) {
 }
 
 // VOSTSOCK.36: only a module back end can start a remote client.
-INT VKRUNCLIENT(LPCSTR, LPCSTR, LPCSTR, LPCSTR, LPCSTR) { return fail(VKE_NOBACKEND); }
+INT VKRUNCLIENT(LPCSTR host, LPCSTR user, LPCSTR password, LPCSTR account, LPCSTR command) {
+  if (!backendBound()) return fail(VKE_NOBACKEND);
+  return moduleRunClient(host, user, password, account, command);
+}
 
 }  // namespace pcv::vostsock

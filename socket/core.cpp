@@ -7,6 +7,7 @@
 #include "platform/kernel/module.h"
 #include "platform/kernel/scheduler.h"
 #include "platform/pc/pc.h"
+#include "socket/backend.h"
 #include "socket/state.h"
 #include "platform/user/user.h"
 
@@ -300,6 +301,8 @@ INT VKCLEANUP() {
   // calls: the running call still uses the sockets, so nothing is freed.
   if (st.tasks[slot].waitDepth > 0) return 0;
   ReleaseTask(slot, st.tasks[slot].task);
+  // The PC-NFS DLL's close-all releases what the stack holds for this task.
+  backendClose(false);
   if (st.taskCount == 0) stopBackground();
   return 0;
 }

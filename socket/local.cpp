@@ -71,16 +71,51 @@ void FreeLocal(int s) {
   detachSocket(s);
 }
 
-// The other end of s learns that s has gone.
-void TellPeerClosed(int s) {
+// Socket p learns that the other end of its connection has gone.
+void MarkPeerGone(int p) {
   auto& st = S();
-  INT p = st.sockets[s].local.peer;
-  if (!IsSocketNumber(p) || st.sockets[p].kind != KIND_LOCAL) return;
   st.sockets[p].local.closed = 1;
   st.sockets[p].local.peer = kPeerClosed;
   st.readable.add(p);
   st.writable.add(p);
   wakeSocketOwner(p);
+}
+
+// The other end of s learns that s has gone.
+void TellPeerClosed(int s) {
+  auto& st = S();
+  INT p = st.sockets[s].local.peer;
+  if (!IsSocketNumber(p) || st.sockets[p].kind != KIND_LOCAL) return;
+  MarkPeerGone(p);
+}
+
+// The socket that still names s as its peer although s no longer names it:
+// it was shut down, which told s but kept its own link.  -1 when none.
+int ShutDownEndOf(int s) {
+  auto& st = S();
+  for (int q = 0; q < kMaxSockets; ++q) {
+    if (q != s && st.sockets[q].kind == KIND_LOCAL && st.sockets[q].local.peer == s) return q;
+  }
+  return -1;
+}
+
+// The listener in whose queue a waits, or -1.
+int QueuedIn(int a) {
+  auto& st = S();
+  for (int l = 0; l < kMaxSockets; ++l) {
+    if (st.sockets[l].kind != KIND_LOCAL) continue;
+    const LocalPart& lp = st.sockets[l].local;
+    if (std::find(lp.queue, lp.queue + kQueueLength, static_cast<INT>(a)) != lp.queue + kQueueLength) return l;
+  }
+  return -1;
+}
+
+// A queue entry names a connection only while its socket is a local socket
+// that has not met a peer yet (another listener may have accepted it).
+bool StillConnecting(INT c) {
+  if (!IsSocketNumber(c)) return false;
+  const SocketEntry& e = S().sockets[c];
+  return e.kind == KIND_LOCAL && e.local.peer == kNoSocket && !e.local.closed && !e.local.listening;
 }
 
 }  // namespace
@@ -148,6 +183,9 @@ INT localConnect(int a, const void* address, INT length) {
       GlobalUnlock(c.local.name);
     }
     if (l < 0) return fail(WSAENETUNREACH);
+    // A connector waits in one queue at a time: until that listener takes
+    // it, a connect elsewhere is still the first one in progress.
+    if (int q = QueuedIn(a); q >= 0 && q != l) return fail(WSAEINPROGRESS);
     LocalPart& lp = st.sockets[l].local;
     INT* entry = std::find(lp.queue, lp.queue + kQueueLength, static_cast<INT>(a));
     if (entry == lp.queue + kQueueLength) entry = std::find(lp.queue, lp.queue + kQueueLength, kNoSocket);
@@ -181,7 +219,7 @@ INT localAccept(int l, void* address, INT* length) {
       q = kNoSocket;
       if (!IsSocketNumber(c)) continue;
       st.writable.add(c);
-      if (st.sockets[c].kind == KIND_LOCAL) {
+      if (StillConnecting(c)) {
         e = c;
         break;
       }
@@ -322,6 +360,11 @@ INT localClose(int s) {
   INT link = e.local.listenerLink;
   if (IsSocketNumber(e.local.peer)) {
     TellPeerClosed(s);
+  } else if (int q = ShutDownEndOf(s); q >= 0) {
+    // The other end was shut down and still links here: this close is the
+    // connection's first, and the link goes with it, so that a socket that
+    // takes this number later is never its peer.
+    MarkPeerGone(q);
   } else if (IsSocketNumber(link)) {
     // The peer closed first: the connection is gone at both ends now.
     SocketEntry& l = st.sockets[link];

@@ -125,7 +125,11 @@ double PcStream(size_t chunk, bool client) {
     return 0;
   });
   t.pc->run();
-  if (received != kTotal) std::fprintf(stderr, "PC stream lost bytes: %zu\n", received);
+  if (received != kTotal) {
+    // A short stream is a failed run, not a figure.
+    std::fprintf(stderr, "PC stream short: the reader got %zu of %zu bytes\n", received, kTotal);
+    std::exit(1);
+  }
   return kTotal / 1048576.0 / Seconds(start, end);
 }
 
@@ -142,6 +146,11 @@ double SocketpairStream(size_t chunk) {
       got += static_cast<size_t>(r);
     }
     end = Clock::now();
+    if (got != kTotal) {
+      std::fprintf(stderr, "socketpair stream short: the reader got %zu of %zu bytes\n", got,
+                   kTotal);
+      std::exit(1);
+    }
   });
   std::vector<char> data(chunk, 'x');
   for (size_t sent = 0; sent < kTotal;) {

@@ -254,8 +254,95 @@ TEST_F(LocalTest, Close_ListenerWakesWaitingConnectors) {
     INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
     SOCKADDR_LOCAL a = Address("gone");
     queued = true;
+    // Left unwoken, the connect would wait until this interrupt.
+    InterruptAfter(5000, win16::GetCurrentTask());
+    uint64_t before = pc().clock().nowMs();
     EXPECT_EQ(VKCONNECT(c, &a, sizeof a), -1);
     EXPECT_EQ(VKGETERRNO(), WSAENETUNREACH);
+    EXPECT_LT(pc().clock().nowMs() - before, 5000u);
+    VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(LocalTest, Shutdown_LinkGoesWithThePeersClose) {
+  spawn("app", [&] {
+    Start();
+    INT l = Listener("half");
+    auto [c, n] = AcceptedPair(l, "half");
+    EXPECT_EQ(VKSHUTDOWN(c, 1), 0);
+    EXPECT_EQ(VKCLOSESOCKET(n), 0);
+    // The number of the closed end is taken by an unrelated connection.
+    auto [c2, n2] = AcceptedPair(l, "half");
+    ASSERT_TRUE(c2 == n || n2 == n) << "the freed number is taken again";
+    EXPECT_EQ(VKSEND(c, "x", 1, 0), -1) << "nothing lands in the new connection";
+    EXPECT_EQ(VKGETERRNO(), WSAENOTCONN);
+    EXPECT_EQ(S().sockets[n].local.count, 0);
+    InterruptAfter(5000, win16::GetCurrentTask());
+    char b;
+    EXPECT_EQ(VKRECV(c, &b, 1, 0), 0) << "end of stream, not a wait";
+    // Closing it leaves the new connection alone and counts once.
+    EXPECT_EQ(VKCLOSESOCKET(c), 0);
+    EXPECT_FALSE(S().sockets[c2].local.closed);
+    EXPECT_FALSE(S().sockets[n2].local.closed);
+    EXPECT_EQ(S().sockets[l].local.openConnections, 1);
+    EXPECT_EQ(VKSEND(c2, "ok", 2, 0), 2);
+    NonBlocking(n2);
+    EXPECT_EQ(VKRECV(n2, &b, 1, 0), 1);
+    VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(LocalTest, Connect_QueuedInOneListenerAtATime) {
+  spawn("app", [&] {
+    Start();
+    INT one = Listener("one");
+    INT two = Listener("two");
+    NonBlocking(two);
+    INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    NonBlocking(c);
+    SOCKADDR_LOCAL a1 = Address("one"), a2 = Address("two");
+    EXPECT_EQ(VKCONNECT(c, &a1, sizeof a1), -1);
+    EXPECT_EQ(VKGETERRNO(), WSAEINPROGRESS);
+    EXPECT_EQ(VKCONNECT(c, &a2, sizeof a2), -1) << "still the first connect in progress";
+    EXPECT_EQ(VKGETERRNO(), WSAEINPROGRESS);
+    EXPECT_FALSE(S().readable.has(two));
+    INT n = VKACCEPT(one, nullptr, nullptr);
+    ASSERT_GE(n, 0);
+    EXPECT_EQ(VKACCEPT(two, nullptr, nullptr), -1) << "the second listener takes nothing over";
+    EXPECT_EQ(VKGETERRNO(), WSAEWOULDBLOCK);
+    EXPECT_EQ(S().sockets[c].local.peer, n);
+    EXPECT_EQ(VKSEND(c, "hi", 2, 0), 2);
+    char b[2];
+    NonBlocking(n);
+    EXPECT_EQ(VKRECV(n, b, 2, 0), 2);
+    VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(LocalTest, Send_NothingToSendReturnsAtOnceOnAFullPeer) {
+  bool done = false;
+  spawn("reader", [&] {
+    Start();
+    INT l = Listener("zero");
+    INT n = VKACCEPT(l, nullptr, nullptr);
+    EXPECT_GE(n, 0);
+    while (!done) win16::Yield();
+    VKCLEANUP();
+  });
+  spawn("writer", [&] {
+    Start();
+    INT c = Connected("zero");
+    std::vector<char> fill(kLocalBufferSize, 'f');
+    ASSERT_EQ(VKSEND(c, fill.data(), kLocalBufferSize, 0), kLocalBufferSize);
+    // Waiting for room it does not need would last until this interrupt.
+    InterruptAfter(5000, win16::GetCurrentTask());
+    uint64_t before = pc().clock().nowMs();
+    EXPECT_EQ(VKSEND(c, fill.data(), 0, 0), 0);
+    EXPECT_EQ(pc().clock().nowMs(), before);
+    done = true;
     VKCLEANUP();
   });
   run();

@@ -14,7 +14,6 @@
 namespace pcv::vostsock::testing {
 namespace {
 
-using pcv::testing::FreePort;
 using pcv::testing::HostProcess;
 using pcv::testing::WaitForTcp;
 
@@ -39,7 +38,7 @@ TEST_F(NewtTest, TcpEcho_WithSocat) {
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
     ASSERT_GE(s, 0) << VKGETERRNO();
     EXPECT_EQ(S().sockets[s].kind, KIND_NEWT);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     std::string text(5000, 'n');
     ASSERT_EQ(VKSEND(s, text.data(), 5000, 0), 5000);
@@ -67,7 +66,7 @@ TEST_F(NewtTest, Connect_RefusedAndLookupThroughNewt) {
   spawn("app", [&] {
     Start();
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     EXPECT_EQ(VKCONNECT(s, &a, sizeof a), -1);
     EXPECT_EQ(VKGETERRNO(), WSAECONNREFUSED);
     auto* h = static_cast<ws::HOSTENT*>(VKGETHOSTBYNAME("localhost"));

@@ -82,6 +82,46 @@ TEST_F(SelectTest, Select_TimeoutEndsInVirtualTime) {
   run();
 }
 
+TEST_F(SelectTest, Select_TimeoutBeyond24DaysStillWaits) {
+  spawn("app", [&] {
+    Start();
+    INT p = VKSOCKET(VKAF_PSEUDO, VKSOCK_STREAM, 0);
+    // 24 days fits the tick count's signed distance; 30 days and the
+    // largest time-out do not and wait without end.
+    const TIMEVAL cases[] = {{24 * 86400, 0}, {30 * 86400, 999999}, {0x7FFFFFFF, 0}};
+    for (const TIMEVAL& t : cases) {
+      SocketSet r;
+      r.add(p);
+      InterruptAfter(3000, GetCurrentTask());
+      uint64_t before = pc().clock().nowMs();
+      EXPECT_EQ(VKSELECT(p + 1, &r, nullptr, nullptr, &t), -1) << t.tv_sec;
+      EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED) << t.tv_sec;
+      EXPECT_GE(pc().clock().nowMs() - before, 3000u) << t.tv_sec;
+    }
+    VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(SelectTest, Ioctl_NullArgumentRefusedForEveryKind) {
+  writeFile("C:\\ANY.TXT", "x");
+  spawn("app", [&] {
+    Start();
+    const INT sockets[] = {VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0),
+                           VKSOCKET(VKAF_PSEUDO, VKSOCK_STREAM, 0), VKOPEN("C:\\ANY.TXT", 0, 0)};
+    const DWORD requests[] = {VKFIONBIO, VKSIOCSOWNER, VKFIONREAD};
+    for (INT s : sockets) {
+      ASSERT_GE(s, 0);
+      for (DWORD req : requests) {
+        EXPECT_EQ(VKIOCTLSOCKET(s, static_cast<LONG>(req), nullptr), -1) << s << " " << req;
+        EXPECT_EQ(VKGETERRNO(), WSAEFAULT);
+      }
+    }
+    VKCLEANUP();
+  });
+  run();
+}
+
 TEST_F(SelectTest, Select_ClosedSocketFails10009) {
   spawn("app", [&] {
     Start();

@@ -177,6 +177,60 @@ TEST_F(SerialTest, Serial_LineErrorKeepsBytesReadBeforeIt) {
   run();
 }
 
+TEST_F(SerialTest, Serial_WaitSleepsRightAfterATransfer) {
+  spawn("term", [&] {
+    Start();
+    INT s = VKOPEN("COM2", 0, 0);
+    ASSERT_GE(s, 0) << VKGETERRNO();
+    WriteMaster("a");
+    EXPECT_EQ(Receive(s, 1), "a");
+    // Just after a transfer the wait still sleeps between its 55 ms looks
+    // rather than pumping without end.
+    uint64_t switches = pc().scheduler().switches();
+    InterruptAfter(400, GetCurrentTask());
+    char c;
+    EXPECT_EQ(VKRECV(s, &c, 1, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), VKE_INTERRUPTED);
+    EXPECT_LT(pc().scheduler().switches() - switches, 100u);
+    VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(SerialTest, Serial_SendWaitsForRoomInAFullQueue) {
+  spawn("term", [&] {
+    Start();
+    INT s = VKOPEN("COM2", 0, 0);
+    ASSERT_GE(s, 0) << VKGETERRNO();
+    // A break holds the transmit queue, so 4096 bytes fill it.
+    ASSERT_EQ(VKIOCTLSOCKET(s, static_cast<LONG>(VKTIOCSBRK), nullptr), 0);
+    std::string data(4096, 'q');
+    EXPECT_EQ(VKSEND(s, data.data(), 4096, 0), 4096);
+    int cid = S().sockets[s].serial.commId;
+    pc().clock().after(300, [cid] { win16::ClearCommBreak(cid); });
+    uint64_t before = pc().clock().nowMs();
+    EXPECT_EQ(VKSEND(s, "tail", 4, 0), 4) << "a full queue is no line error";
+    EXPECT_GE(pc().clock().nowMs() - before, 300u);
+    EXPECT_EQ(ReadMaster(4100), data + "tail");
+    VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(SerialTest, Open_PortClosedAgainWhenItsLineCannotBeSet) {
+  spawn("term", [&] {
+    Start();
+    comm::RefuseNextSetting(2);
+    EXPECT_EQ(VKOPEN("COM2", 0, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), 5);
+    EXPECT_TRUE(S().serialList.empty());
+    INT s = VKOPEN("COM2", 0, 0);
+    EXPECT_GE(s, 0) << "the port was not left open: " << VKGETERRNO();
+    VKCLEANUP();
+  });
+  run();
+}
+
 TEST_F(SerialTest, Open_NamesThatAreNoPort) {
   writeFile("C:\\COMMAND.LOG", "not a port");
   spawn("app", [&] {
@@ -255,9 +309,14 @@ TEST_F(FileTest, File_LongExtensionFallsBackInLastComponentOnly) {
     // The last dot is in a folder's name: "Y\LOG" is no extension to cut.
     EXPECT_EQ(VKOPEN("C:\\X.Y\\LOG", kBinRead, 0), -1);
     EXPECT_EQ(VKGETERRNO(), crt::kENOENT);
+    // An open that creates is never tried under the shorter name: that
+    // would empty TRACE.LOG.
+    EXPECT_EQ(VKOPEN("C:\\LOGS\\TRACE.LOG*", kBinWrite, crt::kS_IREAD | crt::kS_IWRITE), -1);
+    EXPECT_EQ(VKGETERRNO(), crt::kENOENT);
     VKCLEANUP();
   });
   run();
+  EXPECT_EQ(readFile("C:\\LOGS\\TRACE.LOG"), "short");
 }
 
 TEST_F(FileTest, Select_MixedKindsWithTimeout) {

@@ -15,7 +15,6 @@
 namespace pcv::vostsock::testing {
 namespace {
 
-using pcv::testing::FreePort;
 using pcv::testing::HostProcess;
 using pcv::testing::WaitForTcp;
 
@@ -45,7 +44,7 @@ class WinsockTest : public VostsockTest {
     EXPECT_EQ(d.capabilities, VKCAP_BASE | VKCAP_WINSOCK | VKCAP_NETWORK);
     INT s = VKSOCKET(VKAF_INET, type, 0);
     ASSERT_GE(s, 0) << VKGETERRNO();
-    ws::SOCKADDR_IN peer = Loopback(port);
+    ws::SOCKADDR_IN peer = WsLoopback(port);
     std::string text(3000, 'x');
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
     std::string got;
@@ -113,7 +112,7 @@ TEST_F(WinsockTest, Listener_AcceptsHostClientAndAnswers) {
   spawn("server", [&] {
     Start();
     INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     ASSERT_EQ(VKBIND(l, &a, sizeof a), 0) << VKGETERRNO();
     ASSERT_EQ(VKLISTEN(l, 5), 0);
     client = std::make_unique<HostProcess>(std::vector<std::string>{
@@ -150,7 +149,7 @@ TEST_F(WinsockTest, Receive_PartialReadThenMoreData) {
   spawn("app", [&] {
     Start();
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0);
     ASSERT_EQ(VKSEND(s, "0123456789", 10, 0), 10);
     char buf[16] = {};
@@ -194,7 +193,7 @@ TEST_F(WinsockTest, Connect_NobodyListeningIsRefused) {
   spawn("app", [&] {
     Start();
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     EXPECT_EQ(VKCONNECT(s, &a, sizeof a), -1);
     EXPECT_EQ(VKGETERRNO(), WSAECONNREFUSED);
     VKCLEANUP();
@@ -224,7 +223,7 @@ TEST_F(WinsockTest, Connect_PeerThatNeverAnswersTimesOut) {
   spawn("app", [&] {
     Start();
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     uint64_t before = pc().clock().nowMs();
     EXPECT_EQ(VKCONNECT(s, &a, sizeof a), -1);
     EXPECT_EQ(VKGETERRNO(), WSAETIMEDOUT);
@@ -365,7 +364,7 @@ TEST_P(WinsockCapTest, Send_AsksAtMost4096BytesPerCall) {
   spawn("app", [&] {
     Start();
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     std::string data(8000, 'c');
     EXPECT_EQ(VKSEND(s, data.data(), 8000, 0), 4096);
@@ -397,7 +396,7 @@ TEST_P(WinsockAcceptAheadTest, Select_AcceptsPendingConnectionInAdvance) {
   spawn("server", [&] {
     Start();
     INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = Loopback(port);
+    ws::SOCKADDR_IN a = WsLoopback(port);
     ASSERT_EQ(VKBIND(l, &a, sizeof a), 0);
     ASSERT_EQ(VKLISTEN(l, 5), 0);
     client = std::make_unique<HostProcess>(std::vector<std::string>{

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "setup/productini/product_ini.h"
+
 namespace pcv::xktr {
 
 namespace {
@@ -31,7 +33,7 @@ const std::vector<KeyDef> kKeys = {
   {"exec-tftp-overwrite-files",            K::Bool,   "false",                       nullptr, 0,                                                   false, false},
   {"unit-installation-directory",          K::String, "",                            nullptr, 0,                                                   false, false},
   {"unit-files-directory-local",           K::String, "",                            nullptr, 0,                                                   false, false},
-  {"unit-version-description",             K::String, "\"KTR X server\t7.1\"",        nullptr, 0,                                                   V,  RO},
+  {"unit-version-description",             K::String, "\"KTR X Server V7.1\t\t\t\t\t\"", nullptr, 0,                                                  V,  RO},
   {"net-network-software-type",            K::String, "NONET",                       nullptr, 0,                                                   false, false},
   {"net-enable-snmp",                      K::Bool,   "false",                       nullptr, 0,                                                   false, false},
   {"net-broadcast-address",                K::String, "",                            nullptr, 0,                                                   false, false},
@@ -116,6 +118,13 @@ bool Blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 std::string Lower(std::string_view s) {
   std::string r(s);
   for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+// A choice compared case-blind, with a blank and a dash alike.
+std::string ChoiceForm(std::string_view s) {
+  std::string r = Lower(s);
+  std::replace(r.begin(), r.end(), '-', ' ');
   return r;
 }
 
@@ -230,6 +239,10 @@ std::optional<Value> ParseValue(const KeyDef& key, std::string_view text) {
   if (key.kind == KeyKind::Table) {
     auto t = ParseTable(text);
     if (!t) return std::nullopt;
+    // Every row has the key's columns: the readers index them by position.
+    for (const Row& r : *t) {
+      if (static_cast<int>(r.size()) != key.columns) return std::nullopt;
+    }
     v.table = std::move(*t);
     return v;
   }
@@ -263,19 +276,15 @@ std::optional<Value> ParseValue(const KeyDef& key, std::string_view text) {
     }
     case KeyKind::Choice: {
       if (!word) return std::nullopt;
-      // The user interface writes a choice with its blanks as '-'.
-      auto fold = [](std::string t) {
-        for (char& ch : t) {
-          if (ch == '-') ch = ' ';
-        }
-        return Lower(t);
-      };
-      const std::string w = fold(std::string(*word));
+      // The user interface stores a choice with its blanks as dashes
+      // ("When-Mapped"); either form is the same choice, answered as the
+      // choice's own text in lower case.
+      std::string w = ChoiceForm(*word);
       std::string_view all = key.choices;
       while (!all.empty()) {
         size_t bar = all.find('|');
         std::string_view c = all.substr(0, bar);
-        if (fold(std::string(c)) == w) {
+        if (ChoiceForm(c) == w) {
           v.text = Lower(c);
           return v;
         }
@@ -322,15 +331,35 @@ std::string FormatValue(const KeyDef& key, const Value& v) {
 std::string FormatNvram(const KeyDef& key, const Value& v) {
   if ((key.kind == KeyKind::String || key.kind == KeyKind::Choice) && v.text) {
     // Directory values are kept in single quotes as the installer writes
-    // them.  The profile calls take a pair of enclosing quotes off before
-    // any reader sees the value, so escapes would stay in it: a text with a
-    // single quote of its own goes bare when that reads back the same.
+    // them.  The profile calls take that pair off, and every reader then
+    // unquotes once more (UnquoteIniValue): a text that itself begins with
+    // a quote, or reads as nil, goes inside escaped double quotes within the
+    // single ones, so that it comes back as it was.
     const std::string& t = *v.text;
-    if (t.find('\'') == std::string::npos) return "'" + t + "'";
-    bool bareSafe = t[0] != '"' && t[0] != '\'' && !Blank(t.front()) && !Blank(t.back());
-    return bareSafe ? t : Quote(t);
+    bool plain = t != "nil" && (t.empty() || (t[0] != '"' && t[0] != '\''));
+    return plain ? "'" + t + "'" : "'" + Quote(t) + "'";
   }
   return FormatValue(key, v);
+}
+
+std::optional<Value> ParseNvram(const KeyDef& key, std::string_view stored) {
+  if (key.kind == KeyKind::String) {
+    // A bare nil is no text; 'nil' was written as '"nil"'.
+    if (stored == "nil") return Value{true, std::nullopt, {}};
+    return Value{true, setup::UnquoteIniValue(stored), {}};
+  }
+  return ParseValue(key, stored);
+}
+
+bool FitsNvram(const Value& v) {
+  auto fits = [](const std::optional<std::string>& t) {
+    return !t || t->find_first_of(std::string_view("\0\r\n", 3)) == std::string::npos;
+  };
+  if (!fits(v.text)) return false;
+  for (const Row& r : v.table) {
+    if (!std::all_of(r.begin(), r.end(), fits)) return false;
+  }
+  return true;
 }
 
 ConfigDb::ConfigDb() {

@@ -44,8 +44,14 @@ struct Value {
 std::optional<Value> ParseValue(const KeyDef& key, std::string_view text);
 // The reply form of a value: "true", "42", "\"text\"", "{ {\"a\" 1 } }".
 std::string FormatValue(const KeyDef& key, const Value& v);
-// The form kept in [NVRAM]: as the reply form, strings and choices bare.
+// The form kept in [NVRAM]: as the reply form, strings and choices in
+// single quotes.
 std::string FormatNvram(const KeyDef& key, const Value& v);
+// A value kept in [NVRAM], as the profile functions give it back (one pair
+// of enclosing quotes already off); empty when it is not valid for the key.
+std::optional<Value> ParseNvram(const KeyDef& key, std::string_view stored);
+// False for a value that an INI line cannot hold (NUL, CR or LF in a text).
+bool FitsNvram(const Value& v);
 
 class ConfigDb {
  public:

@@ -41,11 +41,22 @@ TEST(ParseValue, EveryKind) {
       {"diag-log-file", "\"a\" trailing", nullptr},
       {"login-xdm-indirects", "\"USE FIRST\"", "\"use first\""},
       {"login-xdm-indirects", "Use", nullptr},
+      // The dashed form the user interface stores is the same choice.
+      {"login-xdm-indirects", "Use-First", "\"use first\""},
+      {"pref-xserver-backing-store", "When-Mapped", "\"when mapped\""},
+      {"xserver-default-visual", "\"Static-Gray\"", "\"static gray\""},
+      {"wui-terminal-font-size", "Use-X-resource", "\"use x resource\""},
+      {"pref-keyboard-shortcut-strategy", "Send-them-all-to-X", "\"send them all to x\""},
+      {"pref-xserver-backing-store", "When--Mapped", nullptr},
+      // A row has the key's own columns.
+      {"pref-phone-number-table", "{ {\"1\" \"x\" 0 no no } }", "{ { 1 \"x\" 0 \"no\" \"no\" } }"},
+      {"pref-phone-number-table", "{ {\"1\" \"x\" } }", nullptr},
+      {"exec-zeb-connections", "{ {\"a\" \"b\" } }", nullptr},
       {"login-xdm-indirects", "\"Use-First\"", "\"use first\""},  // as the user interface stores a choice
       {"exec-zeb-connections", "{ }", "{ }"},
       {"exec-zeb-connections", "{ {\"a }\" } {007 } {nil } }", "{ { \"a }\" } { 007 } { nil } }"},
       {"exec-zeb-connections", "{ { \"a\" }{ \"b\" }}", "{ { \"a\" } { \"b\" } }"},
-      {"pref-phone-number-table", "{ {\"1\" \"x\" } {\"2\" } }", nullptr},  // ragged rows
+      {"serial-modem-table", "{ {a b c d 0 no no } {a b c d 0 no } }", nullptr},  // ragged rows
       {"exec-zeb-connections", "{ {\"a\" }", nullptr},
       {"exec-zeb-connections", "{ {} }", nullptr},
       {"exec-zeb-connections", "a", nullptr},
@@ -89,8 +100,30 @@ TEST(ConfigDb, EditsWaitForApply) {
   db.set(k, *ParseValue(k, "beta"));
   EXPECT_TRUE(db.apply().empty()) << "an unchanged value is no change";
   EXPECT_EQ(FormatNvram(k, db.running(k)), "'beta'");
-  EXPECT_EQ(FormatNvram(k, *ParseValue(k, "\"it's\"")), "it's");
-  EXPECT_EQ(FormatNvram(k, *ParseValue(k, "\"'q' \"")), "\"'q' \"");
+}
+
+TEST(Nvram, FormsAndWhatCannotBeKept) {
+  const KeyDef& k = *FindKey("wui-default-host");
+  struct Case {
+    const char* request;
+    const char* stored;
+  } cases[] = {
+      {"\"it's\"", "'it's'"},
+      {"\"'q' \"", "'\"'q' \"'"},
+      {"\"\\\"x\"", "'\"\\\"x\"'"},
+      {"\"nil\"", "'\"nil\"'"},
+      {"nil", "nil"},
+      {"\"\"", "''"},
+  };
+  for (const Case& c : cases) {
+    Value v = *ParseValue(k, c.request);
+    EXPECT_EQ(FormatNvram(k, v), c.stored) << c.request;
+  }
+  EXPECT_TRUE(FitsNvram(*ParseValue(k, "\"tab\there\"")));
+  EXPECT_FALSE(FitsNvram(*ParseValue(k, "\"a\rb\"")));
+  EXPECT_FALSE(FitsNvram(*ParseValue(k, std::string("\"a\0b\"", 5))));
+  const KeyDef& t = *FindKey("exec-zeb-connections");
+  EXPECT_FALSE(FitsNvram(*ParseValue(t, "{ {\"a\nb\" } }")));
 }
 
 }  // namespace

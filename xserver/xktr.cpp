@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -14,9 +15,11 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/file.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
+#include "platform/user/paint.h"
 #include "platform/user/user.h"
 #include "setup/productini/product_ini.h"
 #include "socket/vostsock.h"
@@ -51,23 +54,32 @@ const ServiceDef kServices[] = {
 };
 
 // Start commands whose clients report to the user interface over
-// "uinotify": the codes a real client sends, in order.  A login client
-// reports its session starting, up and, at its end, ended; a terminal
-// client that it started.
+// "uinotify": the codes a real client sends as it starts, in order.  A
+// login client reports its session starting and up, and ended (2) only when
+// the session ends: at a server reset or stop.  A terminal client reports
+// that it started.
 struct SessionCommand {
   const char* word;
   std::vector<uint8_t> codes;
+  bool session;  // reports the session's end later
 };
 const SessionCommand kSessionCommands[] = {
-  {"login", {0, 1, 2}},
-  {"term",  {10}},
+  {"login", {0, 1}, true},
+  {"term",  {10},   false},
 };
 // clang-format on
+constexpr uint8_t kSessionEnded = 2;
 
 constexpr BYTE kConsoleReset = 3;
 constexpr size_t kLogMax = 2000;
 constexpr size_t kRelayHigh = 64 * 1024;  // host bytes held for a slow client
 constexpr size_t kInputMax = 64 * 1024;   // a request line or command, at most
+// A host X server that takes no bytes for this long loses that connection.
+constexpr DWORD kHostStallMs = 30000;
+// How often a display without its host X server looks for it again.
+constexpr DWORD kHostProbeMs = 1000;
+// At the stop, how long notifications still on their way may take.
+constexpr DWORD kNotifyDrainMs = 2000;
 
 struct Conn {
   INT sock = -1;
@@ -77,7 +89,10 @@ struct Conn {
   bool closeAfterSend = false;
   size_t logSent = 0;    // diagd: lines of the log sent
   int hostFd = -1;       // display: the host X server
+  std::string hostOut;   // display: for the host X server, not yet taken
+  DWORD stalledSince = 0;  // tick count since hostOut last moved, 0 when empty
   int watchId = -1;
+  short watchEvents = 0;
   bool connecting = false;  // notify: waiting for the user interface's accept
 };
 
@@ -100,6 +115,8 @@ struct State {
   bool inSelect = false;
   bool interruptPosted = false;
   HFILE logFile = HFILE_ERROR;  // diag-log-file while it names one
+  std::vector<uint8_t> sessions;  // request ids of the login sessions running
+  DWORD nextHostProbe = 0;
 };
 
 State& St() { return Pc::current().state<State>(); }
@@ -144,27 +161,50 @@ void PostToUi(UINT message) {
   if (ui) PostMessage(ui, message, 0, 0);
 }
 
-// --- [NVRAM] ---
+// --- [NVRAM] and the unit's defaults ---
 
 void LoadNvram() {
   auto& st = St();
   for (const KeyDef& k : ConfigKeys()) {
     if (k.volatileKey || !setup::HasProductIniKey(setup::kSectionNvram, k.name)) continue;
-    std::string text = setup::ReadProductIni(setup::kSectionNvram, k.name);
-    // Strings are kept bare (the quotes are off by now); the other kinds
-    // in their request form.
-    std::optional<Value> v;
-    if (k.kind == KeyKind::String) {
-      v = Value{true, text, {}};
-    } else {
-      v = ParseValue(k, text);
-    }
-    if (v) {
+    std::string text = setup::ReadProductIniAsStored(setup::kSectionNvram, k.name);
+    if (auto v = ParseNvram(k, text)) {
       st.db.load(k, std::move(*v));
     } else {
       Log(std::string("%XKTR-W-BADNVRAM, ignoring [NVRAM] ") + k.name + "=" + text);
     }
   }
+}
+
+// unit-version-description: six fields separated by tabs, as the View
+// pages read them: version, build, the screen in two parts (shown as
+// "%s ( %s )"), the PC's TCP/IP address and its DECnet address.  This
+// server has no network of its own to report.
+void LoadVersionDescription() {
+  HDC dc = GetDC(0);
+  int bits = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+  ReleaseDC(0, dc);
+  std::string text = std::string("KTR X Server V7.1\t") + __DATE__ + " " + __TIME__ + "\t" +
+                     std::to_string(GetSystemMetrics(SM_CXSCREEN)) + "x" +
+                     std::to_string(GetSystemMetrics(SM_CYSCREEN)) + "\t" +
+                     std::to_string(1L << std::min(bits, 24)) + " colours\t0.0.0.0\t0.0";
+  St().db.load(*FindKey("unit-version-description"), Value{true, text, {}});
+}
+
+std::string WithSeparator(std::string dir) {
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != ':') dir += '\\';
+  return dir;
+}
+
+// The whole of a file on the PC's disk; false when it cannot be opened.
+bool ReadDosFile(const std::string& path, std::string* text) {
+  HFILE h = _lopen(path.c_str(), 0);
+  if (h == HFILE_ERROR) return false;
+  char buf[512];
+  UINT n;
+  while ((n = _lread(h, buf, sizeof buf)) > 0 && n != static_cast<UINT>(-1)) text->append(buf, n);
+  _lclose(h);
+  return true;
 }
 
 void WriteNvram(const std::vector<const KeyDef*>& keys) {
@@ -196,19 +236,73 @@ std::string Message(const char* code, const std::string& text) {
   return std::string("%CONFIG-") + code + ", " + text + "\n";
 }
 
-// A set or test: "key=value".  Returns the message line, empty on success.
-std::string SetLine(std::string_view line, bool test) {
-  auto& st = St();
+// One "key=value" line: the key and its value, or the message that refuses
+// it.
+struct Assignment {
+  const KeyDef* key = nullptr;
+  Value value;
+  std::string message;  // empty when valid
+};
+
+Assignment ParseAssignment(std::string_view line) {
   size_t eq = line.find('=');
   std::string name = Trim(line.substr(0, eq));
   const KeyDef* k = FindKey(name);
-  if (!k) return Message("E-NOKEY", "no such key " + name);
-  if (eq == std::string_view::npos) return Message("E-BADVALUE", "no value for " + name);
-  if (k->readOnly) return Message("E-READONLY", name + " is read-only");
+  if (!k) return {nullptr, {}, Message("E-NOKEY", "no such key " + name)};
+  if (eq == std::string_view::npos) return {k, {}, Message("E-BADVALUE", "no value for " + name)};
+  if (k->readOnly) return {k, {}, Message("E-READONLY", name + " is read-only")};
   auto v = ParseValue(*k, line.substr(eq + 1));
-  if (!v) return Message("E-BADVALUE", "invalid value for " + name);
-  if (!test) st.db.set(*k, std::move(*v));
+  if (!v) return {k, {}, Message("E-BADVALUE", "invalid value for " + name)};
+  // What is kept must come back after a restart: no line break or NUL.
+  if (!k->volatileKey && !FitsNvram(*v)) {
+    return {k, {}, Message("E-BADVALUE", "a value for " + name + " that cannot be kept")};
+  }
+  return {k, std::move(*v), {}};
+}
+
+// A set or test: "key=value".  Returns the message line, empty on success.
+std::string SetLine(std::string_view line, bool test) {
+  Assignment a = ParseAssignment(line);
+  if (!a.message.empty()) return a.message;
+  if (!test) St().db.set(*a.key, std::move(a.value));
   return {};
+}
+
+// The setting lines of a file: blank lines and comments ('!', '#') skipped.
+template <class Fn>
+void ForEachSettingLine(const std::string& text, Fn fn) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t lf = text.find('\n', pos);
+    std::string line = Trim(text.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos));
+    pos = lf == std::string::npos ? text.size() : lf + 1;
+    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
+    fn(line);
+  }
+}
+
+// The unit's configuration defaults: the "key='value'" lines of ktr_std.zeb
+// in the configuration directory (<installation directory>\configs unless
+// [NVRAM] names another), under whatever [NVRAM] keeps.
+void LoadStdConfig() {
+  auto& st = St();
+  std::string dir = setup::ReadProductIni(setup::kSectionNvram, setup::kKeyConfigurationDirectory);
+  if (dir.empty()) {
+    std::string install = setup::ReadProductIni(setup::kSectionNvram, setup::kKeyInstallationDirectory);
+    if (install.empty()) return;
+    dir = WithSeparator(install) + "configs";
+  }
+  std::string path = WithSeparator(dir) + "ktr_std.zeb";
+  std::string text;
+  if (!ReadDosFile(path, &text)) return;
+  ForEachSettingLine(text, [&](const std::string& line) {
+    Assignment a = ParseAssignment(line);
+    if (a.message.empty()) {
+      st.db.load(*a.key, std::move(a.value));
+    } else {
+      Log("%XKTR-W-BADDEFAULT, ignoring " + path + ": " + line);
+    }
+  });
 }
 
 // "dump file what": every key of that kind as its get reply, one a line.
@@ -233,22 +327,10 @@ std::string Dump(const std::string& args) {
 
 // "read file": its "key = value" lines as sets.
 std::string Read(const std::string& file) {
-  HFILE h = _lopen(file.c_str(), 0);
-  if (h == HFILE_ERROR) return Message("E-OPENIN", "cannot open " + file);
   std::string text;
-  char buf[512];
-  UINT n;
-  while ((n = _lread(h, buf, sizeof buf)) > 0 && n != static_cast<UINT>(-1)) text.append(buf, n);
-  _lclose(h);
+  if (!ReadDosFile(file, &text)) return Message("E-OPENIN", "cannot open " + file);
   std::string messages;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t lf = text.find('\n', pos);
-    std::string line = Trim(text.substr(pos, lf == std::string::npos ? std::string::npos : lf - pos));
-    pos = lf == std::string::npos ? text.size() : lf + 1;
-    if (line.empty() || line[0] == '!' || line[0] == '#') continue;
-    messages += SetLine(line, false);
-  }
+  ForEachSettingLine(text, [&](const std::string& line) { messages += SetLine(line, false); });
   return messages;
 }
 
@@ -386,7 +468,16 @@ void SessionNotifications(const std::string& command) {
     if (ui == std::string::npos) return;
     uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, nullptr, 10));
     for (uint8_t code : sc.codes) Notify(code, id);
+    if (sc.session) St().sessions.push_back(id);
   }
+}
+
+// Every login session running has ended.
+void EndSessions() {
+  auto& st = St();
+  std::vector<uint8_t> ended;
+  ended.swap(st.sessions);
+  for (uint8_t id : ended) Notify(kSessionEnded, id);
 }
 
 // Four NUL-terminated fields, then one status byte back.
@@ -423,20 +514,30 @@ void HostReady(short) {
   }
 }
 
-void Watch(Conn& c, bool on) {
+// The host descriptor is watched for input while the client can take more,
+// and for room while bytes for the host wait.
+void Watch(Conn& c) {
   auto& sched = Pc::current().scheduler();
-  if (on && c.watchId < 0) c.watchId = sched.watchFd(c.hostFd, POLLIN, HostReady);
-  if (!on && c.watchId >= 0) {
-    sched.unwatchFd(c.watchId);
-    c.watchId = -1;
-  }
+  short want = 0;
+  if (c.hostFd >= 0 && c.out.size() < kRelayHigh) want |= POLLIN;
+  if (c.hostFd >= 0 && !c.hostOut.empty()) want |= POLLOUT;
+  if (want == c.watchEvents && (want == 0) == (c.watchId < 0)) return;
+  if (c.watchId >= 0) sched.unwatchFd(c.watchId);
+  c.watchId = want ? sched.watchFd(c.hostFd, want, HostReady) : -1;
+  c.watchEvents = want;
 }
 
-// The host X server named by the setting: ":N" or a socket path.
-int ConnectHost() {
+// The socket path of the host X server the setting names (":N" or a
+// path); empty without one.
+std::string HostPath() {
   std::string host = Setting("xktr.host-display");
-  if (host.empty()) return -1;
-  std::string path = host[0] == ':' ? "/tmp/.X11-unix/X" + host.substr(1, host.find('.') - 1) : host;
+  if (host.empty()) return {};
+  return host[0] == ':' ? "/tmp/.X11-unix/X" + host.substr(1, host.find('.') - 1) : host;
+}
+
+int ConnectHost() {
+  std::string path = HostPath();
+  if (path.empty()) return -1;
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
   if (path.size() >= sizeof a.sun_path) return -1;
@@ -450,19 +551,20 @@ int ConnectHost() {
   return fd;
 }
 
-bool HostWrite(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+// What waits for the host X server, as far as it takes it now; never
+// waits itself.  False when the host side failed.
+bool HostFlush(Conn& c) {
+  size_t before = c.hostOut.size();
+  while (!c.hostOut.empty()) {
+    ssize_t w = ::send(c.hostFd, c.hostOut.data(), c.hostOut.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (w < 0 && errno == EINTR) continue;
-    if (w < 0 && errno == EAGAIN) {
-      pollfd pf{fd, POLLOUT, 0};
-      ::poll(&pf, 1, 1000);
-      continue;
-    }
+    if (w < 0 && errno == EAGAIN) break;
     if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
+    c.hostOut.erase(0, static_cast<size_t>(w));
   }
+  if (c.hostOut.empty()) c.stalledSince = 0;
+  else if (c.hostOut.size() < before || c.stalledSince == 0) c.stalledSince = GetTickCount();
+  Watch(c);
   return true;
 }
 
@@ -478,22 +580,77 @@ bool HostInput(Conn& c) {
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;
     return false;
   }
-  Watch(c, c.out.size() < kRelayHigh);
+  Watch(c);
   return true;
 }
 
 void CloseHost(Conn& c) {
-  Watch(c, false);
   if (c.hostFd >= 0) ::close(c.hostFd);
   c.hostFd = -1;
+  c.hostOut.clear();
+  Watch(c);
+}
+
+// --- The display's listener ---
+
+bool Listen(const char* name, Service kind);
+
+const Listener* DisplayListener() {
+  for (const Listener& l : St().listeners) {
+    if (l.kind == Service::Display) return &l;
+  }
+  return nullptr;
+}
+
+// The display is served only while its host X server takes connections:
+// without one a client's connect fails rather than being accepted and
+// closed.  Closing the listener sends away the clients queued on it.
+void StopDisplay() {
+  auto& st = St();
+  auto it = std::find_if(st.listeners.begin(), st.listeners.end(),
+                         [](const Listener& l) { return l.kind == Service::Display; });
+  if (it == st.listeners.end()) return;
+  VKCLOSESOCKET(it->sock);
+  st.listeners.erase(it);
+  st.nextHostProbe = GetTickCount() + kHostProbeMs;
+}
+
+// Looks for the host X server of a display that has none, once a second.
+void ProbeHost() {
+  auto& st = St();
+  if (Setting("xktr.host-display").empty() || DisplayListener()) return;
+  if (static_cast<LONG>(GetTickCount() - st.nextHostProbe) < 0) return;
+  // Only the socket is looked for: a connection opened and closed again
+  // would be the host server's last client going, and an X server resets
+  // then, dropping whoever connects meanwhile.  A socket left by a server
+  // that has gone is found out at the next client's connect.
+  struct stat sb{};
+  std::string path = HostPath();
+  if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISSOCK(sb.st_mode)) {
+    Listen(DisplayName().c_str(), Service::Display);
+  } else {
+    st.nextHostProbe = GetTickCount() + kHostProbeMs;
+  }
 }
 
 // --- Connections ---
 
 void Accept(const Listener& l) {
   auto& st = St();
+  int hostFd = -1;
+  if (l.kind == Service::Display) {
+    hostFd = ConnectHost();
+    if (hostFd < 0) {
+      Log("%XKTR-E-NOHOST, no host X server for " + DisplayName());
+      StopDisplay();
+      return;
+    }
+  }
   INT s = VKACCEPT(l.sock, nullptr, nullptr);
-  if (s < 0) return;
+  if (s < 0) {
+    if (hostFd >= 0) ::close(hostFd);
+    return;
+  }
   DWORD on = 1;
   VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
   auto c = std::make_unique<Conn>();
@@ -502,14 +659,9 @@ void Accept(const Listener& l) {
   if (l.kind == Service::Config) {
     c->out = std::string(kGreeting) + kPrompt;
   } else if (l.kind == Service::Display) {
-    c->hostFd = ConnectHost();
-    if (c->hostFd < 0) {
-      Log("%XKTR-E-NOHOST, no host X server for " + DisplayName());
-      VKCLOSESOCKET(s);
-      return;
-    }
+    c->hostFd = hostFd;
     ::fcntl(c->hostFd, F_SETFL, ::fcntl(c->hostFd, F_GETFL) | O_NONBLOCK);
-    Watch(*c, true);
+    Watch(*c);
   }
   st.conns.push_back(std::move(c));
   if (l.kind == Service::Display) CountClients();
@@ -525,6 +677,7 @@ void Reset() {
     c->out.clear();
     CloseHost(*c);
   }
+  EndSessions();
   const KeyDef* t = FindKey("xserver-terminate-upon-reset");
   if (t && st.db.running(*t).text == "true") st.running = false;
 }
@@ -573,7 +726,9 @@ bool Input(Conn& c, const char* data, size_t n) {
       }
       return true;
     case Service::Display:
-      return c.hostFd >= 0 && HostWrite(c.hostFd, data, n);
+      if (c.hostFd < 0) return false;
+      c.hostOut.append(data, n);
+      return HostFlush(c);
   }
   return false;
 }
@@ -585,7 +740,7 @@ void Flush(Conn& c) {
     if (n <= 0) break;
     c.out.erase(0, static_cast<size_t>(n));
   }
-  if (c.kind == Service::Display && c.hostFd >= 0) Watch(c, c.out.size() < kRelayHigh);
+  if (c.kind == Service::Display) Watch(c);
 }
 
 void Close(Conn& c) {
@@ -616,9 +771,15 @@ void ServeConnections(const SocketSet& rd, const SocketSet& wr) {
         open = false;
       }
     }
-    if (open && c.hostFd >= 0 && c.watchId >= 0 && !HostInput(c)) {
+    if (open && c.hostFd >= 0 && (!HostFlush(c) || !HostInput(c))) {
       CloseHost(c);
       c.closeAfterSend = true;
+    }
+    if (open && c.hostFd >= 0 && c.stalledSince &&
+        GetTickCount() - c.stalledSince >= kHostStallMs) {
+      // The host X server stopped reading: this client goes, no other.
+      Log("%XKTR-W-HOSTSTALLED, host X server takes nothing; X client closed");
+      open = false;
     }
     if (open && c.kind == Service::DiagOut) {
       for (; c.logSent < st.log.size(); ++c.logSent) c.out += st.log[c.logSent] + "\n";
@@ -661,6 +822,49 @@ bool Listen(const char* name, Service kind) {
   return true;
 }
 
+// One select over the listeners and connections, then whatever became
+// ready.  The wait also ends for a host X server's readiness, a stalled
+// relay's time-out and the next look for a missing host X server.
+void ServeOnce(const TIMEVAL* timeout) {
+  auto& st = St();
+  ProbeHost();
+  SocketSet rd, wr;
+  for (const Listener& l : st.listeners) rd.add(l.sock);
+  DWORD now = GetTickCount();
+  LONG wait = timeout ? timeout->tv_sec * 1000 + timeout->tv_usec / 1000 : -1;
+  auto until = [&](DWORD at) {
+    LONG left = std::max<LONG>(static_cast<LONG>(at - now), 0);
+    if (wait < 0 || left < wait) wait = left;
+  };
+  if (!Setting("xktr.host-display").empty() && !DisplayListener()) until(st.nextHostProbe);
+  for (const auto& c : st.conns) {
+    // A client whose bytes the host X server has not taken yet is not read.
+    if (c->hostOut.size() < kRelayHigh) rd.add(c->sock);
+    if (!c->out.empty() || c->connecting) wr.add(c->sock);
+    if (c->stalledSince) until(c->stalledSince + kHostStallMs);
+  }
+  TIMEVAL t{wait / 1000, (wait % 1000) * 1000};
+  st.interruptPosted = false;
+  st.inSelect = true;
+  INT r = VKSELECT(kMaxSockets, &rd, &wr, nullptr, wait >= 0 ? &t : nullptr);
+  st.inSelect = false;
+  if (r < 0) {
+    if (VKGETERRNO() != VKE_INTERRUPTED) {
+      st.running = false;
+      return;
+    }
+    rd.clear();
+    wr.clear();
+  }
+  // Accepting may close the display's listener: look at a copy.
+  std::vector<Listener> ready;
+  for (const Listener& l : st.listeners) {
+    if (rd.has(l.sock)) ready.push_back(l);
+  }
+  for (const Listener& l : ready) Accept(l);
+  ServeConnections(rd, wr);
+}
+
 INT RunServer(LPCSTR commandLine) {
   auto& st = St();
   if (st.running || FindWindow(kServerClass, nullptr)) return 1;
@@ -676,14 +880,19 @@ INT RunServer(LPCSTR commandLine) {
   RegisterClass(&wc);
   st.window = CreateWindow(kServerClass, "KTR X Server", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
   PostToUi(WM_VSUI_SERVER_BUSY);
+  LoadStdConfig();
   LoadNvram();
+  LoadVersionDescription();
   Log(std::string("%XKTR-I-START, server starting") +
       (commandLine && *commandLine ? std::string(" ") + commandLine : std::string()));
   for (const ServiceDef& sd : kServices) {
     if (sd.kind == Service::Display) {
       // Without a host X server to relay to, the display is not served
       // and its connections are refused.
-      if (!Setting("xktr.host-display").empty()) Listen(DisplayName().c_str(), sd.kind);
+      ProbeHost();
+      if (!Setting("xktr.host-display").empty() && !DisplayListener()) {
+        Log("%XKTR-E-NOHOST, no host X server for " + DisplayName());
+      }
     } else {
       Listen(sd.name, sd.kind);
     }
@@ -693,26 +902,18 @@ INT RunServer(LPCSTR commandLine) {
   snmp.open();
 
   while (st.running) {
-    SocketSet rd, wr;
-    for (const Listener& l : st.listeners) rd.add(l.sock);
-    for (const auto& c : st.conns) {
-      rd.add(c->sock);
-      if (!c->out.empty() || c->connecting) wr.add(c->sock);
-    }
-    st.interruptPosted = false;
-    st.inSelect = true;
-    INT r = VKSELECT(kMaxSockets, &rd, &wr, nullptr, nullptr);
-    st.inSelect = false;
-    if (r < 0) {
-      if (VKGETERRNO() != VKE_INTERRUPTED) break;
-      rd.clear();
-      wr.clear();
-    }
-    for (const Listener& l : st.listeners) {
-      if (rd.has(l.sock)) Accept(l);
-    }
-    ServeConnections(rd, wr);
+    ServeOnce(nullptr);
     snmp.serve();
+  }
+
+  // Login sessions end with the server; their notifications get a moment.
+  EndSessions();
+  DWORD until = GetTickCount() + kNotifyDrainMs;
+  while (std::any_of(st.conns.begin(), st.conns.end(),
+                     [](const auto& c) { return c->kind == Service::Notify; }) &&
+         static_cast<LONG>(until - GetTickCount()) > 0) {
+    TIMEVAL step{0, 100000};
+    ServeOnce(&step);
   }
   snmp.close();
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/comm/comm_host.h"
 #include "platform/pc/pc.h"
@@ -44,6 +45,7 @@ struct Port {
 
 struct Ports {
   std::array<Port, kPorts> ports;
+  std::array<bool, kPorts> refuseNextSetting{};  // tests: RefuseNextSetting
   ~Ports() {
     for (auto& p : ports) {
       if (p.fd >= 0) ::close(p.fd);
@@ -176,6 +178,10 @@ bool InjectLineError(int port, uint16_t ceFlags) {
   Drain(*p);
   p->pending.push_back({p->consumed + p->in.size(), ceFlags});
   return true;
+}
+
+void RefuseNextSetting(int port) {
+  if (port >= 1 && port <= kPorts) State().refuseNextSetting[port - 1] = true;
 }
 
 }  // namespace pcv::comm
@@ -356,6 +362,7 @@ int SetCommState(const DCB* dcb) {
   if (RateOf(dcb->BaudRate) == 0) return IE_BAUDRATE;
   if (dcb->Parity > SPACEPARITY || dcb->StopBits > TWOSTOPBITS) return IE_DEFAULT;
   if ((dcb->fOutX || dcb->fInX) && dcb->XonChar == dcb->XoffChar) return IE_DEFAULT;
+  if (std::exchange(State().refuseNextSetting[dcb->Id], false)) return IE_HARDWARE;
   if (!pcv::comm::host::SetLine(p->fd, LineOf(*dcb))) return IE_HARDWARE;
   p->dcb = *dcb;
   return 0;

@@ -159,6 +159,9 @@ constexpr int kPorts = 9;
 // CE_RXPARITY, CE_OVERRUN, CE_BREAK).  `port` is 1 for COM1.  false when
 // the port is not open.
 bool InjectLineError(int port, uint16_t ceFlags);
+// Tests: the next SetCommState of port `port` (1 for COM1) fails as a line
+// that will not take its settings (IE_HARDWARE).
+void RefuseNextSetting(int port);
 // The bits per second a DCB rate field means (a CBR_ index or a plain
 // rate); 0 when it means none.
 uint32_t RateOf(uint16_t baudRate);

@@ -1,6 +1,9 @@
-// BitBlt throughput on a 640x480 area: SRCCOPY and a pattern operation
-// (PATINVERT) beside memcpy of the same bytes.  Last line: ratio=R with
-// R = SRCCOPY MB/s / memcpy MB/s.
+// BitBlt throughput on a 640x480 area of the screen, from a memory bitmap:
+// SRCCOPY and the pattern operations PATCOPY, PATINVERT and DSPDxax, beside
+// the limit of the layout: the same rectangle copied row by row with memcpy
+// between the same two surfaces.  Last line: ratio=R with R = the slowest
+// of SRCCOPY, PATINVERT and DSPDxax in MB/s / the row copy's MB/s.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -58,17 +61,28 @@ int main() {
   for (int i = 0; i < 64; ++i) brush.pattern[i] = static_cast<uint8_t>(i * 37);
 
   const size_t bytes = static_cast<size_t>(W) * H;
-  // The limit: one memcpy of the same bytes between the same two buffers.
-  uint8_t* fb = TheScreen().pixels.data();
-  const double memcpyMBs = MegabytesPerSecond(bytes, [&] { std::memcpy(fb, sb, bytes); });
-  const double srcCopy = MegabytesPerSecond(bytes, [&] { BitBlt(screen, 0, 0, src, 0, 0, W, H, 0x00CC0020, nullptr, &dm); });
-  const double patInvert = MegabytesPerSecond(bytes, [&] { BitBlt(screen, 0, 0, nullptr, 0, 0, W, H, 0x005A0049, &brush, &dm); });
-  const double dspdxax = MegabytesPerSecond(bytes, [&] { BitBlt(screen, 0, 0, src, 0, 0, W, H, 0x00E20746, &brush, &dm); });
-  std::printf("memcpy          %8.1f MB/s\n", memcpyMBs);
-  std::printf("BitBlt SRCCOPY  %8.1f MB/s\n", srcCopy);
-  std::printf("BitBlt PATINVERT %7.1f MB/s\n", patInvert);
-  std::printf("BitBlt DSPDxax  %8.1f MB/s\n", dspdxax);
-  std::printf("ratio=%.2f\n", srcCopy / memcpyMBs);
+  // The limit: the rectangle copied row by row between the same surfaces.
+  Screen& s = TheScreen();
+  uint8_t* fb = s.pixels.data();
+  const size_t stride = static_cast<size_t>(s.width);
+  const double rowCopy = MegabytesPerSecond(bytes, [&] {
+    for (int r = 0; r < H; ++r) std::memcpy(fb + r * stride, sb + r * W, W);
+  });
+  const double srcCopy = MegabytesPerSecond(
+      bytes, [&] { BitBlt(screen, 0, 0, src, 0, 0, W, H, 0x00CC0020, nullptr, &dm); });
+  const double patCopy = MegabytesPerSecond(
+      bytes, [&] { BitBlt(screen, 0, 0, nullptr, 0, 0, W, H, 0x00F00021, &brush, &dm); });
+  const double patInvert = MegabytesPerSecond(
+      bytes, [&] { BitBlt(screen, 0, 0, nullptr, 0, 0, W, H, 0x005A0049, &brush, &dm); });
+  const double dspdxax = MegabytesPerSecond(
+      bytes, [&] { BitBlt(screen, 0, 0, src, 0, 0, W, H, 0x00E20746, &brush, &dm); });
+  std::printf("row memcpy (limit) %8.1f MB/s\n", rowCopy);
+  std::printf("BitBlt SRCCOPY     %8.1f MB/s\n", srcCopy);
+  std::printf("BitBlt PATCOPY     %8.1f MB/s\n", patCopy);
+  std::printf("BitBlt PATINVERT   %8.1f MB/s\n", patInvert);
+  std::printf("BitBlt DSPDxax     %8.1f MB/s\n", dspdxax);
+  const double slowest = std::min({srcCopy, patInvert, dspdxax});
+  std::printf("ratio=%.2f\n", slowest / rowCopy);
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   return 0;

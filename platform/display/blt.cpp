@@ -2,8 +2,8 @@
 // destination, clipped to both surfaces, with mono/colour conversion.
 #include <algorithm>
 #include <array>
-#include <utility>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/display/display.h"
@@ -13,25 +13,42 @@ namespace pcv::display {
 
 namespace {
 
-bool UsesSource(uint8_t rop) { return (((rop >> 2) ^ rop) & 0x33) != 0; }
-bool UsesPattern(uint8_t rop) { return (((rop >> 4) ^ rop) & 0x0F) != 0; }
+constexpr bool UsesSource(uint8_t rop) {
+  return (((rop >> 2) ^ rop) & 0x33) != 0;
+}
+constexpr bool UsesPattern(uint8_t rop) {
+  return (((rop >> 4) ^ rop) & 0x0F) != 0;
+}
 
-// Applies the operation to a row, 8 pixels a step: the common operations
-// have their own loops, the rest go through the boolean table.
-using RowOp = void (*)(const uint8_t* p, const uint8_t* s, uint8_t* d, int n);
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+// Applies the operation in place to n pixels of an 8-bit destination row, a
+// 64-bit word (8 pixels) at a time.  The pattern repeats every 8 pixels, so
+// it is one word for the whole row, laid out from the row's first pixel;
+// `keep` has 0xFF in the bytes of the period the operation leaves alone
+// (the gaps of a transparent hatch).  `s` is the source row (unused and
+// possibly null when the operation takes none).
+using RowOp = void (*)(uint64_t pattern, uint64_t keep, const uint8_t* s, uint8_t* d, int n);
 
 template <uint8_t Rop>
-void RowOf(const uint8_t* p, const uint8_t* s, uint8_t* d, int n) {
+void RowOf(uint64_t P, uint64_t keep, const uint8_t* s, uint8_t* d, int n) {
   int k = 0;
   for (; k + 8 <= n; k += 8) {
-    uint64_t P, S, D;
-    std::memcpy(&P, p + k, 8);
-    std::memcpy(&S, s + k, 8);
-    std::memcpy(&D, d + k, 8);
-    const uint64_t R = Rop3Word(Rop, P, S, D);
+    const uint64_t S = UsesSource(Rop) ? Load8(s + k) : 0;
+    const uint64_t D = Load8(d + k);
+    const uint64_t R = (Rop3Word(Rop, P, S, D) & ~keep) | (D & keep);
     std::memcpy(d + k, &R, 8);
   }
-  for (; k < n; ++k) d[k] = static_cast<uint8_t>(Rop3Word(Rop, p[k], s[k], d[k]));
+  for (int b = 0; k < n; ++k, b += 8) {
+    const uint64_t S = UsesSource(Rop) ? s[k] : 0;
+    const uint64_t R = Rop3Word(Rop, P >> b, S, d[k]);
+    const uint64_t K = keep >> b;
+    d[k] = static_cast<uint8_t>((R & ~K) | (d[k] & K));
+  }
 }
 
 template <size_t... I>
@@ -44,8 +61,8 @@ RowOp RowOpFor(uint8_t rop) { return kRowOps[rop]; }
 
 }  // namespace
 
-void PatternRow(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0, int n,
-                uint8_t* out, uint8_t* skip) {
+void PatternPeriod(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0,
+                   uint8_t period[8], uint8_t skipPeriod[8]) {
   const uint8_t fg = dm ? static_cast<uint8_t>(dm->TextColor) : 0;
   const uint8_t bg = dm ? static_cast<uint8_t>(dm->bkColor) : (bpp == 1 ? 1 : 255);
   const bool opaque = !dm || dm->bkMode != 1;
@@ -69,9 +86,14 @@ void PatternRow(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0,
         cells[c] = static_cast<uint8_t>(brush.color);
     }
   }
+  for (int i = 0; i < 8; ++i) period[i] = cells[(x0 + i) & 7], skipPeriod[i] = skips[(x0 + i) & 7];
+}
+
+void PatternRow(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0, int n,
+                uint8_t* out, uint8_t* skip) {
   // The row repeats every 8 pixels: lay out one period from x0, then copy.
   uint8_t period[8], skipPeriod[8];
-  for (int i = 0; i < 8; ++i) period[i] = cells[(x0 + i) & 7], skipPeriod[i] = skips[(x0 + i) & 7];
+  PatternPeriod(brush, dm, bpp, y, x0, period, skipPeriod);
   for (int i = 0; i < n; i += 8) {
     const int k = std::min(8, n - i);
     std::memcpy(out + i, period, k);
@@ -160,9 +182,39 @@ INT BitBlt(const PDEVICE* dstDev, INT dx0, INT dy0, const PDEVICE* srcDev, INT s
     return 1;
   }
 
-  std::vector<uint8_t> pbuf(w + 8), sbuf(w + 8), dbuf(w + 8), skip(w + 8);
-  const RowOp combine = RowOpFor(rop);
   const bool bottomUp = sameSurface && dy > sy;
+  if (dst.bpp == 8) {
+    // In place: the source row is read where it lies unless it must first
+    // be converted or may overlap the destination row.
+    const bool direct = useS && srcS->bpp == 8 && !sameSurface;
+    std::vector<uint8_t> sbuf(useS && !direct ? w : 0);
+    const RowOp combine = RowOpFor(rop);
+    for (int i = 0; i < h; ++i) {
+      const int r = bottomUp ? h - 1 - i : i;
+      const int y = dy + r;
+      uint64_t P = 0, keep = 0;
+      if (useP) {
+        uint8_t period[8], skipPeriod[8];
+        PatternPeriod(*brush, dm, dst.bpp, y, dx, period, skipPeriod);
+        std::memcpy(&P, period, 8);
+        if (brush->style == 2) {
+          std::memcpy(&keep, skipPeriod, 8);
+          keep *= 0xFF;  // bytes of 0 or 1 become 0x00 or 0xFF
+        }
+      }
+      const uint8_t* srow = nullptr;
+      if (direct) {
+        srow = srcS->bits + (sy + r) * srcS->stride + sx;
+      } else if (useS) {
+        SourceRow(*srcS, sx, sy + r, w, dst, dm, sbuf.data());
+        srow = sbuf.data();
+      }
+      combine(P, keep, srow, dst.bits + y * dst.stride + dx, w);
+    }
+    return 1;
+  }
+
+  std::vector<uint8_t> pbuf(w + 8), sbuf(w + 8), skip(w + 8);
   for (int i = 0; i < h; ++i) {
     const int r = bottomUp ? h - 1 - i : i;
     const int y = dy + r;
@@ -174,22 +226,10 @@ INT BitBlt(const PDEVICE* dstDev, INT dx0, INT dy0, const PDEVICE* srcDev, INT s
       }
     }
     if (useS) SourceRow(*srcS, sx, sy + r, w, dst, dm, sbuf.data());
-    if (dst.bpp == 8) {
-      uint8_t* d = dst.bits + y * dst.stride + dx;
-      std::memcpy(dbuf.data(), d, w);
-      combine(pbuf.data(), sbuf.data(), dbuf.data(), w);
-      if (useP && brush->style == 2) {
-        for (int j = 0; j < w; ++j)
-          if (!skip[j]) d[j] = dbuf[j];
-      } else {
-        std::memcpy(d, dbuf.data(), w);
-      }
-    } else {
-      for (int k = 0; k < w; ++k) {
-        if (useP && brush->style == 2 && skip[k]) continue;
-        const uint8_t dv = dst.get(dx + k, y);
-        dst.set(dx + k, y, static_cast<uint8_t>(Rop3Word(rop, pbuf[k], sbuf[k], dv)) & mask);
-      }
+    for (int k = 0; k < w; ++k) {
+      if (useP && brush->style == 2 && skip[k]) continue;
+      const uint8_t dv = dst.get(dx + k, y);
+      dst.set(dx + k, y, static_cast<uint8_t>(Rop3Word(rop, pbuf[k], sbuf[k], dv)) & mask);
     }
   }
   return 1;

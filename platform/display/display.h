@@ -52,6 +52,9 @@ struct Screen {
   uint64_t paletteSerial = 0;
   // Called after every change of the hardware palette (GDI mirrors it).
   std::function<void()> onPaletteChange;
+  // Called whenever the screen may be drawn on or its palette changes (a
+  // mirror schedules its next frame).
+  std::function<void()> onDraw;
 };
 
 // The screen of the current PC.  Its size comes from the setting

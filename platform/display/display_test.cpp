@@ -1,3 +1,5 @@
+#include "platform/display/display.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <random>
 #include <vector>
 
-#include "platform/display/display.h"
 #include "platform/display/screenshot.h"
 #include "platform/kernel/kernel.h"
 #include "testsupport/pc_fixture.h"
@@ -111,6 +112,56 @@ TEST_F(DisplayTest, BitBlt_NamedRopsMatchFormulas) {
         const uint8_t want = row.f(pat.pattern[(y & 7) * 8 + (x & 7)], src.surf.get(x, y),
                                    d0[y * dst.surf.stride + x]);
         ASSERT_EQ(dst.surf.get(x, y), want) << std::hex << row.rop << " at " << x << "," << y;
+      }
+  }
+}
+
+// The pattern is anchored to the surface, not to the box, and a transparent
+// hatch leaves its gaps as they were, whatever the box's offset and width.
+TEST_F(DisplayTest, BitBlt_PatternAnchoredAndTransparentHatchGapsKept) {
+  std::mt19937 rng(11);
+  MemBitmap dst(45, 10, 8);
+  PBRUSH pat{};
+  pat.style = 3;
+  for (auto& v : pat.pattern) v = static_cast<uint8_t>(rng());
+  PBRUSH hatch{};
+  hatch.style = 2;
+  hatch.color = 0x3C;
+  for (int i = 0; i < 8; ++i) hatch.mask[i] = static_cast<uint8_t>(0x81 >> (i & 3));
+  const DRAWMODE opaque = Mode(13, 0, 0x77, 2), transparent = Mode(13, 0, 0x77, 1);
+  struct Case {
+    const PBRUSH* brush;
+    const DRAWMODE* dm;
+    int x, y, w, h;
+  } cases[] = {
+      {&pat,   &opaque,      3,  1, 29, 7 },
+      {&pat,   &opaque,      11, 2, 5,  3 },
+      {&hatch, &transparent, 5,  0, 37, 10},
+      {&hatch, &opaque,      1,  3, 42, 4 }
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> d0(dst.surf.stride * 10);
+    for (auto& v : d0) v = static_cast<uint8_t>(rng());
+    std::memcpy(dst.surf.bits, d0.data(), d0.size());
+    ASSERT_EQ(BitBlt(dst.dev, c.x, c.y, nullptr, 0, 0, c.w, c.h, 0x005A0049, c.brush, c.dm),
+              1);  // PATINVERT
+    for (int y = 0; y < 10; ++y)
+      for (int x = 0; x < 45; ++x) {
+        const uint8_t before = d0[y * dst.surf.stride + x];
+        uint8_t want = before;
+        if (x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h) {
+          if (c.brush->style == 3) {
+            want = before ^ pat.pattern[(y & 7) * 8 + (x & 7)];
+          } else {
+            const bool line = (hatch.mask[y & 7] >> (7 - (x & 7))) & 1;
+            if (line)
+              want = before ^ 0x3C;
+            else if (c.dm->bkMode != 1)
+              want = before ^ 0x77;
+          }
+        }
+        ASSERT_EQ(dst.surf.get(x, y), want)
+            << "case at " << c.x << "," << c.y << " pixel " << x << "," << y;
       }
   }
 }

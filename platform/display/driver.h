@@ -5,6 +5,10 @@
 
 namespace pcv::display {
 
+// One 8-pixel period of the pattern on scan line y, laid out from x0 (the
+// pattern repeats every 8 pixels), and its transparent-hatch gaps.
+void PatternPeriod(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0,
+                   uint8_t period[8], uint8_t skipPeriod[8]);
 // n pattern pixels of scan line y from x0, in the device's format; `skip`
 // marks the gaps of a transparent hatch.
 void PatternRow(const PBRUSH& brush, const DRAWMODE* dm, int bpp, int y, int x0, int n,

@@ -125,6 +125,7 @@ void SetPalette(WORD start, WORD count, const BYTE* colors) {
     s.palette[start + i] = {colors[i * 4], colors[i * 4 + 1], colors[i * 4 + 2]};
   ++s.paletteSerial;
   if (s.onPaletteChange) s.onPaletteChange();
+  if (s.onDraw) s.onDraw();
 }
 
 WORD GetPalette(WORD start, WORD count, BYTE* colors) {

@@ -133,6 +133,7 @@ const PDEVICE* ScreenDevice() {
 
 Surface ScreenSurface() {
   Screen& s = TheScreen();
+  if (s.onDraw) s.onDraw();
   return Surface{s.pixels.data(), s.width, s.height, s.width, 8};
 }
 

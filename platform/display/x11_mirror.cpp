@@ -2,7 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +23,17 @@ int ShiftOf(unsigned long mask) {
   return s;
 }
 
-Display* Dpy(void* p) { return static_cast<Display*>(p); }
+Display* Dpy(void* p) {
+  return static_cast<Display*>(p);
+}
+
+// XShmAttach fails asynchronously (a display on another machine): the
+// error is caught while attaching and the mirror falls back to XPutImage.
+bool g_attachFailed = false;
+int CatchAttachError(Display*, XErrorEvent*) {
+  g_attachFailed = true;
+  return 0;
+}
 
 }  // namespace
 
@@ -57,44 +71,135 @@ std::unique_ptr<X11Mirror> X11Mirror::Open(const std::string& name, std::string*
   XSelectInput(d, m->window_,
                ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask | KeyReleaseMask);
   m->gc_ = XCreateGC(d, m->window_, 0, nullptr);
-  char* buf = static_cast<char*>(std::calloc(static_cast<size_t>(s.width) * s.height, 4));
-  m->image_ = XCreateImage(d, vis, DefaultDepth(d, scr), ZPixmap, 0, buf, s.width, s.height, 32, 0);
+  m->MakeImage();
   XMapWindow(d, m->window_);
   XSync(d, False);
   return m;
+}
+
+void X11Mirror::MakeImage() {
+  Display* d = Dpy(display_);
+  const int scr = DefaultScreen(d);
+  Visual* vis = DefaultVisual(d, scr);
+  const int depth = DefaultDepth(d, scr);
+  if (XShmQueryExtension(d)) {
+    auto* info = new XShmSegmentInfo{};
+    XImage* img = XShmCreateImage(d, vis, depth, ZPixmap, nullptr, info, width_, height_);
+    if (img) {
+      info->shmid = shmget(IPC_PRIVATE, static_cast<size_t>(img->bytes_per_line) * img->height,
+                           IPC_CREAT | 0600);
+      void* addr = info->shmid >= 0 ? shmat(info->shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
+      if (addr != reinterpret_cast<void*>(-1)) {
+        info->shmaddr = img->data = static_cast<char*>(addr);
+        info->readOnly = False;
+        g_attachFailed = false;
+        XSync(d, False);
+        auto old = XSetErrorHandler(CatchAttachError);
+        const bool attached = XShmAttach(d, info) && (XSync(d, False), !g_attachFailed);
+        XSetErrorHandler(old);
+        shmctl(info->shmid, IPC_RMID, nullptr);  // goes once both sides detach
+        if (attached) {
+          image_ = img;
+          shm_ = info;
+          return;
+        }
+        shmdt(addr);
+      } else if (info->shmid >= 0) {
+        shmctl(info->shmid, IPC_RMID, nullptr);
+      }
+      img->data = nullptr;
+      XDestroyImage(img);
+    }
+    delete info;
+  }
+  char* buf = static_cast<char*>(std::calloc(static_cast<size_t>(width_) * height_, 4));
+  image_ = XCreateImage(d, vis, depth, ZPixmap, 0, buf, width_, height_, 32, 0);
 }
 
 X11Mirror::~X11Mirror() {
   if (pc_) {
     if (watch_ >= 0) pc_->scheduler().unwatchFd(watch_);
     if (timer_) pc_->clock().cancel(timer_);
+    TheScreen().onDraw = nullptr;
   }
-  if (image_) XDestroyImage(static_cast<XImage*>(image_));  // frees the buffer too
+  if (shm_) {
+    auto* info = static_cast<XShmSegmentInfo*>(shm_);
+    XShmDetach(Dpy(display_), info);
+    XSync(Dpy(display_), False);
+    shmdt(info->shmaddr);
+    static_cast<XImage*>(image_)->data = nullptr;
+    delete info;
+  }
+  if (image_) XDestroyImage(static_cast<XImage*>(image_));  // frees a buffer of our own too
   if (gc_) XFreeGC(Dpy(display_), static_cast<GC>(gc_));
   if (window_) XDestroyWindow(Dpy(display_), window_);
   if (display_) XCloseDisplay(Dpy(display_));
 }
 
+void X11Mirror::Send(int x, int y, int w, int h, const uint32_t* lut) {
+  Screen& s = TheScreen();
+  auto* img = static_cast<XImage*>(image_);
+  for (int r = y; r < y + h; ++r) {
+    auto* row = reinterpret_cast<uint32_t*>(img->data + r * img->bytes_per_line);
+    const size_t at = static_cast<size_t>(r) * s.width;
+    const uint8_t* src = s.pixels.data() + at;
+    for (int c = x; c < x + w; ++c) row[c] = lut[src[c]];
+    std::memcpy(shown_.data() + at + x, src + x, static_cast<size_t>(w));
+  }
+  if (shm_) {
+    XShmPutImage(Dpy(display_), window_, static_cast<GC>(gc_), img, x, y, x, y, w, h, False);
+  } else {
+    XPutImage(Dpy(display_), window_, static_cast<GC>(gc_), img, x, y, x, y, w, h);
+  }
+  lastPixels_ += static_cast<size_t>(w) * h;
+  ++lastRects_;
+}
+
 bool X11Mirror::Refresh(bool force) {
   Screen& s = TheScreen();
-  if (!force && s.paletteSerial == shownPalette_ && shown_ == s.pixels) return false;
-  auto* img = static_cast<XImage*>(image_);
+  const int w = std::min(width_, s.width), h = std::min(height_, s.height);
+  if (shown_.size() != s.pixels.size()) {
+    shown_.assign(s.pixels.size(), 0);
+    force = true;
+  }
+  force = force || s.paletteSerial != shownPalette_;
   uint32_t lut[256];
   for (int i = 0; i < 256; ++i) {
     const Rgb c = s.palette[i];
     lut[i] = (static_cast<uint32_t>(c.r) << shiftR_) | (static_cast<uint32_t>(c.g) << shiftG_) |
              (static_cast<uint32_t>(c.b) << shiftB_);
   }
-  const int w = std::min(width_, s.width), h = std::min(height_, s.height);
-  for (int y = 0; y < h; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(img->data + y * img->bytes_per_line);
-    const uint8_t* src = s.pixels.data() + static_cast<size_t>(y) * s.width;
-    for (int x = 0; x < w; ++x) row[x] = lut[src[x]];
+  lastPixels_ = lastRects_ = 0;
+  if (force) {
+    Send(0, 0, w, h, lut);
+  } else {
+    // Bands of changed rows, each as wide as the changes in it.
+    int top = -1, left = w, right = 0;
+    for (int y = 0; y <= h; ++y) {
+      int l = w, r = 0;
+      if (y < h) {
+        const uint8_t* a = s.pixels.data() + static_cast<size_t>(y) * s.width;
+        const uint8_t* b = shown_.data() + static_cast<size_t>(y) * s.width;
+        if (std::memcmp(a, b, static_cast<size_t>(w)) != 0) {
+          l = 0;
+          while (a[l] == b[l]) ++l;
+          r = w;
+          while (a[r - 1] == b[r - 1]) --r;
+        }
+      }
+      if (l < r) {
+        if (top < 0) top = y;
+        left = std::min(left, l);
+        right = std::max(right, r);
+      } else if (top >= 0) {
+        Send(left, top, right - left, y - top, lut);
+        top = -1, left = w, right = 0;
+      }
+    }
   }
-  XPutImage(Dpy(display_), window_, static_cast<GC>(gc_), img, 0, 0, 0, 0, w, h);
-  XSync(Dpy(display_), False);  // on the screen before this returns
-  shown_ = s.pixels;
   shownPalette_ = s.paletteSerial;
+  if (lastRects_ == 0) return false;
+  XSync(Dpy(display_), False);  // on the screen (and our image free again) before this returns
   return true;
 }
 
@@ -129,18 +234,24 @@ void X11Mirror::Pump() {
   }
 }
 
-void X11Mirror::Schedule(Pc& pc, int ms) {
-  timer_ = pc.clock().after(static_cast<uint64_t>(ms), [this, &pc, ms] {
-    Pump();
+void X11Mirror::ScheduleFrame() {
+  if (timer_ || !pc_) return;
+  timer_ = pc_->clock().after(static_cast<uint64_t>(frameMs_), [this] {
+    timer_ = 0;
     Refresh();
-    Schedule(pc, ms);
+    // Waiting for the server may have read events into Xlib's queue, where
+    // the connection's descriptor no longer shows them.
+    Pump();
   });
 }
 
 void X11Mirror::Attach(Pc& pc, int ms) {
   pc_ = &pc;
-  watch_ = pc.scheduler().watchFd(ConnectionNumber(Dpy(display_)), 1 /* POLLIN */, [this](short) { Pump(); });
-  Schedule(pc, ms);
+  frameMs_ = ms;
+  watch_ = pc.scheduler().watchFd(ConnectionNumber(Dpy(display_)), 1 /* POLLIN */,
+                                  [this](short) { Pump(); });
+  TheScreen().onDraw = [this] { ScheduleFrame(); };
+  ScheduleFrame();
 }
 
 }  // namespace pcv::display

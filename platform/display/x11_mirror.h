@@ -39,28 +39,39 @@ class X11Mirror {
   X11Mirror(const X11Mirror&) = delete;
   X11Mirror& operator=(const X11Mirror&) = delete;
 
-  // Copies the screen into the window when it changed since the last copy
-  // (or always, with force); returns whether it copied.
+  // Copies what changed on the screen since the last copy into the window,
+  // as the rectangles that changed (everything with force or after a
+  // palette change); returns whether it copied anything.
   bool Refresh(bool force = false);
-  // Serves the window from the PC's scheduler: X events as they come and a
-  // refresh every `ms` milliseconds of the PC's clock.  Ends with the PC.
-  void Attach(Pc& pc, int ms = 40);
+  // Serves the window from the PC's poll loop: X events as soon as the
+  // connection has them, and a frame `ms` milliseconds of the PC's clock
+  // after the screen is drawn on; nothing while the screen stays as it is.
+  // Ends with the PC.
+  void Attach(Pc& pc, int ms = 15);
   // Handles the X events that are waiting (exposures, input).
   void Pump();
   void SetInputSink(std::function<void(const MirrorInput&)> sink) { sink_ = std::move(sink); }
 
   unsigned long Window() const { return window_; }
+  // Whether frames go through MIT-SHM (the server offered it and could
+  // attach our segment), and the pixels and rectangles the last frame sent.
+  bool SharedMemory() const { return shm_ != nullptr; }
+  size_t LastFramePixels() const { return lastPixels_; }
+  size_t LastFrameRects() const { return lastRects_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
 
  private:
   X11Mirror() = default;
-  void Schedule(Pc& pc, int ms);
+  void ScheduleFrame();
+  void MakeImage();
+  void Send(int x, int y, int w, int h, const uint32_t* lut);
 
   void* display_ = nullptr;  // Display*
   unsigned long window_ = 0;
-  void* gc_ = nullptr;       // GC
-  void* image_ = nullptr;    // XImage*
+  void* gc_ = nullptr;     // GC
+  void* image_ = nullptr;  // XImage*
+  void* shm_ = nullptr;    // XShmSegmentInfo*, when the image is shared
   int width_ = 0, height_ = 0;
   int shiftR_ = 16, shiftG_ = 8, shiftB_ = 0;
   std::vector<uint8_t> shown_;
@@ -68,6 +79,8 @@ class X11Mirror {
   std::function<void(const MirrorInput&)> sink_;
   int watch_ = -1;
   uint64_t timer_ = 0;
+  int frameMs_ = 15;
+  size_t lastPixels_ = 0, lastRects_ = 0;
   Pc* pc_ = nullptr;
 };
 

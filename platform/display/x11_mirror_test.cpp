@@ -55,14 +55,29 @@ class XvfbTest : public testing::PcFixture {
       pid_ = -1;
     }
   }
+  std::unique_ptr<X11Mirror> OpenMirror() {
+    std::string error;
+    auto m = X11Mirror::Open(name_, &error);
+    EXPECT_TRUE(m) << error;
+    return m;
+  }
+  // The colour the mirror's window shows at (x, y), read back from the server.
+  uint32_t Shown(const X11Mirror& m, int x, int y) {
+    Display* d = XOpenDisplay(name_.c_str());
+    if (!d) return 0xDEADu;
+    XImage* img = XGetImage(d, m.Window(), x, y, 1, 1, AllPlanes, ZPixmap);
+    uint32_t v = img ? static_cast<uint32_t>(XGetPixel(img, 0, 0) & 0xFFFFFF) : 0xDEADu;
+    if (img) XDestroyImage(img);
+    XCloseDisplay(d);
+    return v;
+  }
   std::string name_;
   pid_t pid_ = -1;
 };
 
 TEST_F(XvfbTest, Mirror_ShowsTheScreenWithItsPalette) {
-  std::string error;
-  auto m = X11Mirror::Open(name_, &error);
-  ASSERT_TRUE(m) << error;
+  auto m = OpenMirror();
+  ASSERT_TRUE(m);
   Screen& s = TheScreen();
   s.pixels[10 * s.width + 20] = 249;  // red
   s.pixels[11 * s.width + 20] = 100;
@@ -70,22 +85,14 @@ TEST_F(XvfbTest, Mirror_ShowsTheScreenWithItsPalette) {
   SetPalette(100, 1, quad);
   EXPECT_TRUE(m->Refresh());
   EXPECT_FALSE(m->Refresh());  // nothing changed since
-  Display* d = XOpenDisplay(name_.c_str());
-  ASSERT_NE(d, nullptr);
-  XSync(d, False);
-  XImage* img = XGetImage(d, m->Window(), 0, 0, 800, 600, AllPlanes, ZPixmap);
-  ASSERT_NE(img, nullptr);
-  EXPECT_EQ(XGetPixel(img, 20, 10) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(XGetPixel(img, 20, 11) & 0xFFFFFF, 0x123456u);
-  EXPECT_EQ(XGetPixel(img, 21, 10) & 0xFFFFFF, 0u);
-  XDestroyImage(img);
-  XCloseDisplay(d);
+  EXPECT_EQ(Shown(*m, 20, 10), 0xFF0000u);
+  EXPECT_EQ(Shown(*m, 20, 11), 0x123456u);
+  EXPECT_EQ(Shown(*m, 21, 10), 0u);
 }
 
 TEST_F(XvfbTest, Mirror_ReportsAClick) {
-  std::string error;
-  auto m = X11Mirror::Open(name_, &error);
-  ASSERT_TRUE(m) << error;
+  auto m = OpenMirror();
+  ASSERT_TRUE(m);
   std::vector<MirrorInput> got;
   m->SetInputSink([&](const MirrorInput& in) { got.push_back(in); });
   // The person's click, made by xdotool through the server's XTEST.
@@ -109,6 +116,63 @@ TEST_F(XvfbTest, Mirror_ReportsAClick) {
   EXPECT_EQ(down->button, 1);
   EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const MirrorInput& in) { return in.kind == MirrorInput::ButtonUp; }));
   XCloseDisplay(d);
+}
+
+TEST_F(XvfbTest, Mirror_SendsOnlyTheChangedRectangles) {
+  auto m = OpenMirror();
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(m->SharedMemory());  // a local Xvfb offers MIT-SHM
+  Screen& s = TheScreen();
+  EXPECT_TRUE(m->Refresh());
+  EXPECT_EQ(m->LastFramePixels(), size_t(s.width) * s.height);
+  // Two changes far apart: two bands, each as wide as its changes.
+  s.pixels[10 * s.width + 20] = 249;
+  s.pixels[11 * s.width + 25] = 250;
+  s.pixels[300 * s.width + 700] = 251;
+  EXPECT_TRUE(m->Refresh());
+  EXPECT_EQ(m->LastFrameRects(), 2u);
+  EXPECT_EQ(m->LastFramePixels(), 6u * 2 + 1);
+  EXPECT_FALSE(m->Refresh());
+  EXPECT_EQ(Shown(*m, 20, 10), 0xFF0000u);
+  EXPECT_EQ(Shown(*m, 25, 11), 0x00FF00u);
+  EXPECT_EQ(Shown(*m, 700, 300), 0xFFFF00u);
+}
+
+TEST_F(XvfbTest, Mirror_AttachedInputReachesAWaitingPcAtOnce) {
+  // The PC has nothing to do but wait for the window's descriptor: the click
+  // reaches it through the poll loop, with no timer of the mirror's pending.
+  auto m = OpenMirror();
+  ASSERT_TRUE(m);
+  m->Attach(pc());
+  pcv::Task* waiter = nullptr;
+  bool clicked = false;
+  m->SetInputSink([&](const MirrorInput& in) {
+    if (in.kind != MirrorInput::ButtonDown) return;
+    clicked = true;
+    pc().scheduler().wake(waiter);
+  });
+  uint64_t pendingAfterFirstFrame = 0;
+  spawn("waiter", [&] {
+    waiter = pc().currentTask();
+    // Past the first frame the mirror keeps no timer while nothing is drawn.
+    pc().clock().after(50, [&] { pc().scheduler().wake(waiter); });
+    pc().scheduler().wait();
+    pendingAfterFirstFrame = pc().clock().nextWakeDeadline();
+    while (!clicked) pc().scheduler().wait();
+  });
+  const std::string cmd = "DISPLAY=" + name_ + " xdotool mousemove --window " +
+                          std::to_string(m->Window()) + " 5 6 click 1";
+  std::thread person([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  });
+  auto t0 = std::chrono::steady_clock::now();
+  run();
+  person.join();
+  EXPECT_TRUE(clicked);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+  EXPECT_EQ(pendingAfterFirstFrame, UINT64_MAX);
+  EXPECT_GT(m->LastFrameRects(), 0u);
 }
 
 TEST(X11MirrorOpen, NoDisplay_IsAClearError) {

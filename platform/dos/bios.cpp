@@ -55,7 +55,7 @@ void ArmTimer() {
   c.timerArmed = true;
   uint64_t next = TotalTicks(c) + 1 - c.startTicks;
   uint64_t at = (next * kMsPerDay + kTicksPerDay - 1) / kTicksPerDay;
-  Pc::current().clock().at(at, OnTick);
+  Pc::current().clock().at(at, OnTick, /*background=*/true);
 }
 
 uint64_t StartTicks(Pc& pc) {

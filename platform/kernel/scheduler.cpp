@@ -6,20 +6,17 @@
 #include <algorithm>
 #include <boost/context/protected_fixedsize_stack.hpp>
 #include <cstdio>
+#include <ctime>
 #include <exception>
 
 #include "platform/kernel/fault.h"
 
+// The switch annotations are in scheduler.h; freed stacks are unpoisoned here.
 #if defined(PCV_ASAN)
 #include <sanitizer/asan_interface.h>
-#include <sanitizer/common_interface_defs.h>
-#define PCV_START_SWITCH(save, bottom, size) __sanitizer_start_switch_fiber(save, bottom, size)
-#define PCV_FINISH_SWITCH(save, bottom, size) __sanitizer_finish_switch_fiber(save, bottom, size)
 #define PCV_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
 #else
 #define PCV_UNPOISON(p, n) ((void)0)
-#define PCV_START_SWITCH(save, bottom, size) ((void)0)
-#define PCV_FINISH_SWITCH(save, bottom, size) ((void)0)
 #endif
 
 namespace pcv {
@@ -29,6 +26,12 @@ namespace ctx = boost::context;
 namespace {
 
 constexpr size_t kStackSize = 1024 * 1024;
+
+uint64_t monotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000;
+}
 
 // Thrown by exitCurrent() to unwind the task's own frames before it ends.
 struct TaskExitUnwind {
@@ -77,6 +80,7 @@ void Scheduler::shutdown() {
   }
   readyQueue_.clear();
   tasks_.clear();
+  live_ = 0;
   shuttingDown_ = false;
 }
 
@@ -112,10 +116,13 @@ Task* Scheduler::spawn(win16::HTASK handle, std::string name, std::function<int(
     }
     raw->state = TaskState::Dead;
     raw->body_ = nullptr;
+    --live_;
+    reapPending_ = true;
     PCV_START_SWITCH(nullptr, schedStackBottom_, schedStackSize_);
     return std::move(schedFiber_);
   });
   tasks_.push_back(std::move(t));
+  ++live_;
   readyQueue_.push_back(raw);
   ++activity_;
   return raw;
@@ -129,12 +136,11 @@ Task* Scheduler::find(win16::HTASK h) const {
 }
 
 int Scheduler::liveCount() const {
-  int n = 0;
-  for (auto& t : tasks_) n += t->state != TaskState::Dead ? 1 : 0;
-  return n;
+  return live_;
 }
 
-void Scheduler::switchToTask(Task* t) {
+// Inlined where it is used, as switchToScheduler is (see yield).
+__attribute__((always_inline)) inline void Scheduler::switchToTask(Task* t) {
   current_ = t;
   ++switches_;
   PCV_START_SWITCH(&schedFakeStack_, t->stackBottom_, t->stackSize_);
@@ -143,26 +149,13 @@ void Scheduler::switchToTask(Task* t) {
   current_ = nullptr;
 }
 
-void Scheduler::switchToScheduler() {
-  Task* self = current_;
-  // While the PC goes away a task only unwinds; a destructor that waits
-  // during that unwind returns at once.
-  if (shuttingDown_) {
-    if (std::uncaught_exceptions() > 0) return;
-    throw TaskExitUnwind{-1};
-  }
-  PCV_START_SWITCH(&self->asanFakeStack_, schedStackBottom_, schedStackSize_);
-  schedFiber_ = std::move(schedFiber_).resume();
-  PCV_FINISH_SWITCH(self->asanFakeStack_, &schedStackBottom_, &schedStackSize_);
-  if (shuttingDown_ && std::uncaught_exceptions() == 0) throw TaskExitUnwind{-1};
+void Scheduler::unwindInsteadOfSwitch() {
+  if (std::uncaught_exceptions() > 0) return;
+  throw TaskExitUnwind{-1};
 }
 
-void Scheduler::yield(bool idle) {
-  Task* self = current_;
-  if (!self || self->lockDepth_ > 0) return;
-  if (!idle) ++activity_;
-  readyQueue_.push_back(self);
-  switchToScheduler();
+void Scheduler::unwindAfterSwitch() {
+  if (std::uncaught_exceptions() == 0) throw TaskExitUnwind{-1};
 }
 
 bool Scheduler::directedYield(Task* target) {
@@ -229,6 +222,7 @@ void Scheduler::postFromThread(std::function<void()> fn) {
   {
     std::lock_guard<std::mutex> lock(postedMutex_);
     posted_.push_back(std::move(fn));
+    postedPending_.store(true, std::memory_order_release);
   }
   uint64_t one = 1;
   ssize_t r = ::write(wakeFd_, &one, sizeof one);
@@ -240,6 +234,7 @@ void Scheduler::drainPosted() {
   {
     std::lock_guard<std::mutex> lock(postedMutex_);
     work.swap(posted_);
+    postedPending_.store(false, std::memory_order_release);
   }
   for (auto& fn : work) fn();
 }
@@ -274,7 +269,29 @@ bool Scheduler::pollHost(int timeoutMs) {
   return true;
 }
 
+void Scheduler::waitForHostOrJump(uint64_t next) {
+  // Virtual time stands still while a host peer may still answer: the watched
+  // descriptors get a grace period of real time, counted from when the PC
+  // last had something to do.  A descriptor ready in it is served at once;
+  // once it has passed quietly, time jumps to the next deadline, and on
+  // from deadline to deadline (timers that wake no task) until a task runs.
+  uint64_t now = monotonicMs();
+  if (quietSinceMs_ == 0) quietSinceMs_ = now;
+  uint64_t quiet = now - quietSinceMs_;
+  uint64_t before = activity_;
+  int timeout = next == UINT64_MAX      ? -1
+                : quiet >= hostGraceMs_ ? 0
+                                        : static_cast<int>(hostGraceMs_ - quiet);
+  pollHost(timeout);
+  if (activity_ != before) {
+    quietSinceMs_ = 0;
+  } else if (next != UINT64_MAX && monotonicMs() - quietSinceMs_ >= hostGraceMs_) {
+    clock_.advanceTo(next);
+  }
+}
+
 void Scheduler::reap() {
+  reapPending_ = false;
   // Keep dead tasks' records until nothing can switch to them.
   tasks_.erase(std::remove_if(tasks_.begin(), tasks_.end(),
                               [](const std::unique_ptr<Task>& t) {
@@ -286,12 +303,20 @@ void Scheduler::reap() {
 void Scheduler::run(const std::function<bool()>& until) {
   stopRequested_ = false;
   while (!stopRequested_) {
-    drainPosted();
-    clock_.runDue();
+    // The host clock is read once per round: timers, the look at the host
+    // (at most once a millisecond) and message stamps all go by this copy.
+    const uint64_t now = clock_.refresh(/*coarse=*/!readyQueue_.empty());
+    if (postedPending_.load(std::memory_order_acquire)) drainPosted();
+    clock_.runDue(now);
     if (until && until()) break;
-    if (liveCount() == 0) break;
+    if (live_ == 0) break;
 
     if (!readyQueue_.empty()) {
+      quietSinceMs_ = 0;
+      if (!clock_.isVirtual() && now != lastRealPollMs_) {
+        lastRealPollMs_ = now;
+        pollHost(0);
+      }
       uint64_t before = activity_;
       size_t round = readyQueue_.size();
       for (size_t i = 0; i < round && !readyQueue_.empty() && !stopRequested_; ++i) {
@@ -299,53 +324,42 @@ void Scheduler::run(const std::function<bool()>& until) {
         readyQueue_.pop_front();
         if (t->state != TaskState::Ready) continue;
         switchToTask(t);
-        if (!clock_.isVirtual()) {
-          uint64_t now = clock_.nowMs();
-          if (now != lastRealPollMs_) {
-            lastRealPollMs_ = now;
-            clock_.runDue();
-            pollHost(0);
-          }
-        }
       }
-      reap();
+      if (reapPending_) reap();
       if (activity_ == before && clock_.isVirtual()) {
         // Every ready task only yielded: let a little time pass, up to the
         // next timer, and look at the host.
-        uint64_t now = clock_.nowMs();
         clock_.advanceTo(std::min(clock_.nextDeadline(), now + 1));
         if (!fds_.empty()) pollHost(0);
       }
       continue;
     }
 
-    // No task can run.
-    uint64_t next = clock_.nextDeadline();
-    uint64_t now = clock_.nowMs();
-    bool posted;
-    {
-      std::lock_guard<std::mutex> lock(postedMutex_);
-      posted = !posted_.empty();
-    }
-    if (posted) continue;
-    if (clock_.isVirtual() && fds_.empty() && pendingThreadWork_ == 0) {
-      if (next == UINT64_MAX) {
-        std::fprintf(stderr, "PC idle: every task waits and nothing can wake it\n");
-        break;
+    // No task can run, so no task can look at what a background timer keeps
+    // up to date: the PC waits for the next timer that matters, and those
+    // run late, at once, when it wakes.
+    uint64_t next = clock_.nextWakeDeadline();
+    if (postedPending_.load(std::memory_order_acquire)) continue;
+    if (clock_.isVirtual() && pendingThreadWork_ == 0) {
+      if (fds_.empty()) {
+        if (next == UINT64_MAX) {
+          std::fprintf(stderr, "PC idle: every task waits and nothing can wake it\n");
+          break;
+        }
+        clock_.advanceTo(next);
+        continue;
       }
-      clock_.advanceTo(next);
+      waitForHostOrJump(next);
       continue;
     }
-    int timeout = next == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(next - now, 60000));
-    uint64_t realBefore = clock_.isVirtual() ? 0 : now;
-    (void)realBefore;
-    struct timespec t0, t1;
-    clock_gettime(CLOCK_MONOTONIC, &t0);
+    int timeout = next == UINT64_MAX
+                      ? -1
+                      : static_cast<int>(std::min<uint64_t>(next > now ? next - now : 0, 60000));
+    uint64_t t0 = monotonicMs();
     pollHost(timeout);
-    clock_gettime(CLOCK_MONOTONIC, &t1);
     if (clock_.isVirtual()) {
-      // While host descriptors are watched virtual time follows real time.
-      uint64_t elapsed = uint64_t(t1.tv_sec - t0.tv_sec) * 1000 + (t1.tv_nsec - t0.tv_nsec) / 1000000;
+      // While helper threads work virtual time follows real time.
+      uint64_t elapsed = monotonicMs() - t0;
       if (timeout >= 0 && elapsed >= uint64_t(timeout)) {
         clock_.advanceTo(next);
       } else {

@@ -9,6 +9,7 @@
 
 #include <poll.h>
 
+#include <atomic>
 #include <boost/context/fiber.hpp>
 #include <cstdint>
 #include <deque>
@@ -23,6 +24,16 @@
 #include "platform/kernel/clock.h"
 #include "platform/kernel/state_id.h"
 #include "platform/kernel/types.h"
+
+// Switches between stacks are announced to AddressSanitizer.
+#if defined(PCV_ASAN)
+#include <sanitizer/common_interface_defs.h>
+#define PCV_START_SWITCH(save, bottom, size) __sanitizer_start_switch_fiber(save, bottom, size)
+#define PCV_FINISH_SWITCH(save, bottom, size) __sanitizer_finish_switch_fiber(save, bottom, size)
+#else
+#define PCV_START_SWITCH(save, bottom, size) ((void)0)
+#define PCV_FINISH_SWITCH(save, bottom, size) ((void)0)
+#endif
 
 namespace pcv {
 
@@ -40,15 +51,16 @@ class Task {
   win16::HINSTANCE instance = 0;
   win16::HMODULE module = 0;
   win16::WORD pdb = 0;
+  // Set when work waits for the task's next Yield (a send from another
+  // task): Yield runs the yield hook only then.
+  bool yieldWork = false;
   // Per-task state of subsystems (message queue, errno of a library...).
   template <class T>
   T& state_of() {
     const size_t id = StateTypeId<T>();
-    if (id < states_.size() && states_[id]) return *static_cast<T*>(states_[id].get());
-    std::shared_ptr<void> made(new T(), [](void* p) { delete static_cast<T*>(p); });
-    if (id >= states_.size()) states_.resize(id + 1);
-    states_[id] = std::move(made);
-    return *static_cast<T*>(states_[id].get());
+    if (id < states_.size() && states_[id]) [[likely]]
+      return *static_cast<T*>(states_[id].get());
+    return make_state<T>(id);
   }
   template <class T>
   T* find_state() {
@@ -58,6 +70,13 @@ class Task {
 
  private:
   friend class Scheduler;
+  template <class T>
+  [[gnu::noinline]] T& make_state(size_t id) {
+    std::shared_ptr<void> made(new T(), [](void* p) { delete static_cast<T*>(p); });
+    if (id >= states_.size()) states_.resize(id + 1);
+    states_[id] = std::move(made);
+    return *static_cast<T*>(states_[id].get());
+  }
   std::function<int()> body_;
   boost::context::fiber fiber_;
   bool started_ = false;
@@ -88,7 +107,16 @@ class Scheduler {
   // Lets every other ready task run once; returns at once when none is ready.
   // `idle` says the caller has nothing to do (an empty PeekMessage, a Yield
   // in a polling loop): a round of idle yields lets virtual time pass.
-  void yield(bool idle = true);
+  // Inline, down to the jump: a context switch leaves the processor's
+  // return predictions behind, so every call level between a task's code
+  // and the jump costs a mispredicted return on the way back.
+  void yield(bool idle = true) {
+    Task* self = current_;
+    if (!self || self->lockDepth_ > 0) return;
+    if (!idle) ++activity_;
+    readyQueue_.push_back(self);
+    switchToScheduler();
+  }
   // Runs `target` next if it is ready, then returns to the caller.
   bool directedYield(Task* target);
   // Blocks the running task until wake() is called for it.  A wake that came
@@ -96,6 +124,17 @@ class Scheduler {
   void wait();
   // Ends the running task with an exit code; does not return.
   [[noreturn]] void exitCurrent(int code);
+
+  // Work run for a task each time it returns from Yield (see
+  // kernel::SetYieldHook).
+  void setYieldHook(void (*hook)()) { yieldHook_ = hook; }
+  void runYieldHook() {
+    if (yieldHook_) yieldHook_();
+  }
+  // After a Yield: the hook, when work waits for the running task.
+  void runYieldWork() {
+    if (current_ && current_->yieldWork) runYieldHook();
+  }
 
   // --- Called from anywhere on the PC's thread ---
   void wake(Task* t);
@@ -132,12 +171,33 @@ class Scheduler {
 
   uint64_t switches() const { return switches_; }
 
+  // Virtual time: how long the watched host descriptors must stay quiet,
+  // in real milliseconds, before time jumps to the next deadline.
+  void setHostGraceMs(uint64_t ms) { hostGraceMs_ = ms; }
+  uint64_t hostGraceMs() const { return hostGraceMs_; }
+
  private:
   void switchToTask(Task* t);
-  void switchToScheduler();
+  void switchToScheduler() {
+    [[maybe_unused]] Task* self = current_;
+    // While the PC goes away a task only unwinds; a destructor that waits
+    // during that unwind returns at once.
+    if (shuttingDown_) [[unlikely]] {
+      unwindInsteadOfSwitch();
+      return;
+    }
+    PCV_START_SWITCH(&self->asanFakeStack_, schedStackBottom_, schedStackSize_);
+    schedFiber_ = std::move(schedFiber_).resume();
+    PCV_FINISH_SWITCH(self->asanFakeStack_, &schedStackBottom_, &schedStackSize_);
+    if (shuttingDown_) [[unlikely]] unwindAfterSwitch();
+  }
+  // Throws the task's unwind unless it is unwinding already.
+  void unwindInsteadOfSwitch();
+  void unwindAfterSwitch();
   void reap();
   bool pollHost(int timeoutMs);
   void drainPosted();
+  void waitForHostOrJump(uint64_t next);
 
   Clock& clock_;
   std::vector<std::unique_ptr<Task>> tasks_;
@@ -163,6 +223,12 @@ class Scheduler {
   uint64_t activity_ = 0;  // bumped by wake() and busy yields
   uint64_t lastRealPollMs_ = 0;
   int pendingThreadWork_ = 0;
+  void (*yieldHook_)() = nullptr;
+  int live_ = 0;              // tasks not yet dead
+  bool reapPending_ = false;  // a task died since the last reap
+  std::atomic<bool> postedPending_{false};
+  uint64_t hostGraceMs_ = 250;
+  uint64_t quietSinceMs_ = 0;  // real ms when the PC last fell idle, or 0
   void* schedFakeStack_ = nullptr;
   const void* schedStackBottom_ = nullptr;
   size_t schedStackSize_ = 0;

@@ -5,16 +5,12 @@
 
 namespace pcv::kernel {
 
-namespace {
-struct YieldHookSlot {
-  YieldHook hook = nullptr;
-};
-}  // namespace
-
-void SetYieldHook(YieldHook hook) { Pc::current().state<YieldHookSlot>().hook = hook; }
+void SetYieldHook(YieldHook hook) {
+  Pc::current().scheduler().setYieldHook(hook);
+}
 
 void RunYieldHook() {
-  if (auto* slot = Pc::current().findState<YieldHookSlot>(); slot && slot->hook) slot->hook();
+  Pc::current().scheduler().runYieldHook();
 }
 
 }  // namespace pcv::kernel
@@ -42,9 +38,11 @@ HANDLE LockCurrentTask(BOOL lock) {
 }
 
 BOOL Yield() {
-  kernel::RunYieldHook();
-  Pc::current().scheduler().yield(true);
-  kernel::RunYieldHook();
+  // Sends that reached the task while it was away are run on its return
+  // (a send can only be queued while its target is switched out).
+  Scheduler& s = Pc::current().scheduler();
+  s.yield(true);
+  s.runYieldWork();
   return TRUE;
 }
 

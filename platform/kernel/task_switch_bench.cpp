@@ -1,8 +1,15 @@
-// The cost of a task switch: a Yield ping-pong between two tasks of one PC,
-// against the round trip between two host threads over a pair of pipes.
-// Both in real time.  Prints both round trips and, last, ratio = pipe / PC.
+// The cost of a task switch: a Yield ping-pong between two tasks of one PC
+// in real time, against its limit in the same binary: two bare fibers
+// (Boost.Context, as the scheduler uses) taking turns through a third, the
+// scheduler's place, so four jumps per round trip as for the PC.  The round
+// trip between two host threads over a pair of pipes, both pinned to one
+// CPU, is printed beside them.  Last: ratio = bare round trip / PC round trip.
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
+#include <boost/context/fiber.hpp>
+#include <boost/context/protected_fixedsize_stack.hpp>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -13,7 +20,12 @@
 
 namespace {
 
+namespace ctx = boost::context;
 using Clock = std::chrono::steady_clock;
+
+double Ns(Clock::time_point a, Clock::time_point b, int rounds) {
+  return std::chrono::duration<double, std::nano>(b - a).count() / rounds;
+}
 
 double PcRoundTripNs(int rounds) {
   pcv::PcConfig config;
@@ -22,7 +34,7 @@ double PcRoundTripNs(int rounds) {
   bool done = false;
   Clock::time_point start, end;
   pcv::kernel::SpawnTask("ping", [&] {
-    for (int i = 0; i < 1000; ++i) win16::Yield();  // warm up
+    for (int i = 0; i < 10000; ++i) win16::Yield();  // warm up
     start = Clock::now();
     for (int i = 0; i < rounds; ++i) win16::Yield();
     end = Clock::now();
@@ -34,7 +46,42 @@ double PcRoundTripNs(int rounds) {
     return 0;
   });
   pc.run();
-  return std::chrono::duration<double, std::nano>(end - start).count() / rounds;
+  return Ns(start, end, rounds);
+}
+
+// Two fibers that each jump back to the scheduler's context; the scheduler
+// resumes them in turn.  One round trip: ping -> sched -> pong -> sched -> ping.
+double BareRoundTripNs(int rounds) {
+  ctx::fiber sched;
+  bool done = false;
+  auto body = [&](ctx::fiber&& s) {
+    sched = std::move(s);
+    while (!done) sched = std::move(sched).resume();
+    return std::move(sched);
+  };
+  ctx::fiber ping(std::allocator_arg, ctx::protected_fixedsize_stack(1 << 20), body);
+  ctx::fiber pong(std::allocator_arg, ctx::protected_fixedsize_stack(1 << 20), body);
+  auto round = [&] {
+    ping = std::move(ping).resume();
+    pong = std::move(pong).resume();
+  };
+  for (int i = 0; i < 10000; ++i) round();
+  auto start = Clock::now();
+  for (int i = 0; i < rounds; ++i) round();
+  auto end = Clock::now();
+  done = true;
+  ping = std::move(ping).resume();
+  pong = std::move(pong).resume();
+  return Ns(start, end, rounds);
+}
+
+// Both threads on the CPU the benchmark started on: a wake-up across cores
+// on a virtual machine would measure the hypervisor, not the pipes.
+void PinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
 
 double PipeRoundTripNs(int rounds) {
@@ -43,7 +90,10 @@ double PipeRoundTripNs(int rounds) {
     std::perror("pipe");
     return 0;
   }
+  const int cpu = sched_getcpu();
+  PinTo(cpu);
   std::thread echo([&] {
+    PinTo(cpu);
     char c;
     while (read(there[0], &c, 1) == 1) {
       if (write(back[1], &c, 1) != 1) break;
@@ -60,16 +110,23 @@ double PipeRoundTripNs(int rounds) {
   close(there[0]);
   close(back[0]);
   close(back[1]);
-  return std::chrono::duration<double, std::nano>(end - start).count() / rounds;
+  cpu_set_t all;
+  CPU_ZERO(&all);
+  for (int i = 0; i < CPU_SETSIZE; ++i) CPU_SET(i, &all);
+  pthread_setaffinity_np(pthread_self(), sizeof all, &all);
+  return Ns(start, end, rounds);
 }
 
 }  // namespace
 
 int main() {
-  double pcNs = PcRoundTripNs(500000);
-  double pipeNs = PipeRoundTripNs(50000);
+  double pcNs = PcRoundTripNs(2000000);
+  double bareNs = BareRoundTripNs(2000000);
+  double pipeNs = PipeRoundTripNs(100000);
   std::printf("pc-yield-round-trip-ns=%.1f\n", pcNs);
-  std::printf("pipe-round-trip-ns=%.1f\n", pipeNs);
-  std::printf("ratio=%.2f\n", pcNs > 0 ? pipeNs / pcNs : 0.0);
+  std::printf("bare-fiber-round-trip-ns=%.1f (limit: four jumps through a scheduler context)\n",
+              bareNs);
+  std::printf("pipe-round-trip-ns=%.1f (two threads pinned to one CPU)\n", pipeNs);
+  std::printf("ratio=%.2f\n", pcNs > 0 ? bareNs / pcNs : 0.0);
   return 0;
 }

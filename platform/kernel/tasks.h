@@ -29,9 +29,9 @@ TaskInfo* CurrentInfo();
 // Owner to give a block allocated now: the running task's PDB, or 0 (system).
 win16::HANDLE CurrentOwner();
 
-// Work done for the running task each time it yields, before and after the
-// switch: USER runs the messages other tasks sent it, as Windows' Yield
-// does.  One hook per PC; nullptr removes it.
+// Work done for the running task each time it yields, once it runs again:
+// USER runs the messages other tasks sent it while it was away, as Windows'
+// Yield does.  One hook per PC; nullptr removes it.
 using YieldHook = void (*)();
 void SetYieldHook(YieldHook hook);
 void RunYieldHook();
@@ -41,11 +41,5 @@ void RunYieldHook();
 namespace pcv::kernel {
 // The running task's SetErrorMode flags (0 with no task).
 win16::UINT CurrentErrorMode();
-// Work done for the running task each time it yields, before and after the
-// switch: USER runs the messages other tasks sent it, as Windows' Yield
-// does.  One hook per PC; nullptr removes it.
-using YieldHook = void (*)();
-void SetYieldHook(YieldHook hook);
-void RunYieldHook();
 
 }  // namespace pcv::kernel

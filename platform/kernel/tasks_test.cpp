@@ -1,6 +1,13 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
@@ -106,6 +113,78 @@ TEST_F(TaskTest, VirtualTime_PollingLoopSeesTimePass) {
   run();
   EXPECT_GE(waited, 5000u);
   EXPECT_LT(waited, 5010u);
+}
+
+// A connected TCP pair on loopback: the PC watches `ours`, a host thread
+// plays the peer on `theirs`.
+struct LoopbackPair {
+  int ours = -1, theirs = -1;
+  LoopbackPair() {
+    int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(listener, 1);
+    getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    ours = socket(AF_INET, SOCK_STREAM, 0);
+    connect(ours, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    theirs = accept(listener, nullptr, nullptr);
+    close(listener);
+  }
+  ~LoopbackPair() {
+    close(ours);
+    close(theirs);
+  }
+};
+
+// A task waits for `fd` to become readable or for `timeoutMs` of PC time.
+// Returns the PC milliseconds waited and whether the descriptor won.
+std::pair<DWORD, bool> WaitReadable(pcv::Pc& pc, int fd, uint64_t timeoutMs) {
+  auto& s = pc.scheduler();
+  pcv::Task* self = pc.currentTask();
+  bool ready = false;
+  int watch = s.watchFd(fd, POLLIN, [&](short) {
+    ready = true;
+    s.wake(self);
+  });
+  uint64_t timer = pc.clock().after(timeoutMs, [&] { s.wake(self); });
+  DWORD start = GetTickCount();
+  s.wait();
+  pc.clock().cancel(timer);
+  s.unwatchFd(watch);
+  return {GetTickCount() - start, ready};
+}
+
+TEST_F(TaskTest, VirtualTime_LongWaitJumpsWhileAQuietHostSocketIsWatched) {
+  LoopbackPair pair;
+  std::pair<DWORD, bool> got;
+  spawn("waiter", [&] { got = WaitReadable(pc(), pair.ours, 180000); });
+  auto t0 = std::chrono::steady_clock::now();
+  run();
+  auto realMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  EXPECT_EQ(got.first, 180000u);
+  EXPECT_FALSE(got.second);
+  EXPECT_LT(realMs, 5000);
+}
+
+TEST_F(TaskTest, VirtualTime_HostPeerAnsweringWithinTheGraceIsNotCutShort) {
+  // The reply comes after 100 ms of real time; the task waits only 20 ms of
+  // PC time, which must not pass while the peer may still answer.
+  LoopbackPair pair;
+  std::thread peer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(pair.theirs, "x", 1), 1);
+  });
+  std::pair<DWORD, bool> got;
+  spawn("waiter", [&] { got = WaitReadable(pc(), pair.ours, 20); });
+  run();
+  peer.join();
+  EXPECT_TRUE(got.second);
+  EXPECT_LT(got.first, 20u);
 }
 
 TEST_F(TaskTest, CurrentTask_HasTdbAndPdb) {

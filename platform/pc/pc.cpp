@@ -8,7 +8,6 @@
 namespace pcv {
 
 namespace {
-Pc* g_current = nullptr;
 
 std::multimap<int, void (*)(Pc&)>& Inits() {
   static std::multimap<int, void (*)(Pc&)> inits;
@@ -24,8 +23,10 @@ Pc::Pc(PcConfig config)
       ldt_(memory_),
       clock_(config_.virtualTime),
       scheduler_(clock_) {
-  if (g_current) throw std::logic_error("one PC at a time in one process");
-  g_current = this;
+  if (current_) throw std::logic_error("one PC at a time in one process");
+  current_ = this;
+  // Virtual time waits this long (real ms) for quiet host peers to answer.
+  scheduler_.setHostGraceMs(config_.numberSetting("clock.hostgrace").value_or(250));
   for (auto& [order, fn] : Inits()) fn(*this);
 }
 
@@ -36,7 +37,7 @@ Pc::~Pc() {
   for (auto it = destroyers_.rbegin(); it != destroyers_.rend(); ++it) (*it)();
   destroyers_.clear();
   states_.clear();
-  g_current = nullptr;
+  current_ = nullptr;
 }
 
 std::optional<uint32_t> PcConfig::numberSetting(const std::string& key) const {
@@ -51,12 +52,7 @@ std::optional<uint32_t> PcConfig::numberSetting(const std::string& key) const {
   return static_cast<uint32_t>(v);
 }
 
-Pc& Pc::current() {
-  if (!g_current) throw std::logic_error("no PC is running");
-  return *g_current;
-}
-
-Pc* Pc::currentOrNull() { return g_current; }
+void Pc::NoPcRunning() { throw std::logic_error("no PC is running"); }
 
 void Pc::report(const std::string& line) {
   reports_.push_back(line);

@@ -55,8 +55,12 @@ class Pc {
   Pc(const Pc&) = delete;
   Pc& operator=(const Pc&) = delete;
 
-  static Pc& current();
-  static Pc* currentOrNull();
+  // Inline: nearly every call of the system starts here.
+  static Pc& current() {
+    if (!current_) [[unlikely]] NoPcRunning();
+    return *current_;
+  }
+  static Pc* currentOrNull() { return current_; }
 
   PcConfig& config() { return config_; }
   LinearMemory& memory() { return memory_; }
@@ -67,16 +71,13 @@ class Pc {
 
   // State of an emulated module or stand-in, one per PC, made on first use
   // and destroyed with the PC in the reverse order of making.
+  // The look-up is inline and small; making the state is out of line.
   template <class T>
   T& state() {
     const size_t id = StateTypeId<T>();
-    if (id < states_.size() && states_[id]) return *static_cast<T*>(states_[id]);
-    T* obj = new T();
-    // The constructor may have made other states: size the table after it.
-    if (id >= states_.size()) states_.resize(id + 1, nullptr);
-    states_[id] = obj;
-    destroyers_.push_back([obj] { delete obj; });
-    return *obj;
+    if (id < states_.size() && states_[id]) [[likely]]
+      return *static_cast<T*>(states_[id]);
+    return makeState<T>(id);
   }
   template <class T>
   T* findState() {
@@ -100,6 +101,17 @@ class Pc {
   PcConfig config_;
   LinearMemory memory_;
   DescriptorTable ldt_;
+  template <class T>
+  [[gnu::noinline]] T& makeState(size_t id) {
+    T* obj = new T();
+    // The constructor may have made other states: size the table after it.
+    if (id >= states_.size()) states_.resize(id + 1, nullptr);
+    states_[id] = obj;
+    destroyers_.push_back([obj] { delete obj; });
+    return *obj;
+  }
+  static inline Pc* current_ = nullptr;
+  [[noreturn]] static void NoPcRunning();
   Clock clock_;
   Scheduler scheduler_;
   std::vector<void*> states_;  // by StateTypeId

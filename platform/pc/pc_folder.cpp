@@ -83,7 +83,20 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
                       "; The emulated PC: drives are the sub-folders named by their letter.\n"
                       "[pc]\n"
                       "memory=32\n"
-                      "\n[settings]\n");
+                      "\n"
+                      "[drives]\n"
+                      "; D=/some/host/folder     another drive, kept in that host folder\n"
+                      "\n"
+                      "[settings]\n"
+                      "; COM1=/dev/ttyS0         a COM port (COM1-COM9): the host tty or pty it uses\n"
+                      "; display.size=640x480    the screen in pixels (64x64 up to 1600x1200)\n"
+                      "; display.dpi=96          96, or 120 for large fonts\n"
+                      "; xktr.host-display=:0    the host X server that the PC's X display relays\n"
+                      ";                         to (\":N\" or a socket path); without one the\n"
+                      ";                         display refuses its clients\n"
+                      "; xktr.display=0          the number of the PC's own X display\n"
+                      "; clock.hostgrace=250     in virtual time: real milliseconds the watched host\n"
+                      ";                         descriptors stay quiet before time jumps\n");
   ok &= WriteText(win / "WIN.INI", Dos("[windows]\nload=\nrun=\n\n[Desktop]\nWallpaper=(None)\n"));
   ok &= WriteText(win / "SYSTEM.INI",
                   Dos("[boot]\nshell=progman.exe\ndisplay.drv=vga.drv\n\n[386Enh]\n"));
@@ -91,16 +104,23 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
                                           "\nSET TEMP=C:\\TEMP\n"));
   ok &= WriteText(c / "CONFIG.SYS", Dos("FILES=40\nBUFFERS=20\n"));
   fs::create_directories(c / "TEMP", ec);
-  ok &= WriteText(win / "VOSTA.INI", Dos("[NVRAM]\n"
-                                         "unit-installation-directory=" +
-                                         options.installDir +
-                                         "\n"
-                                         "config-configuration-directory=" +
-                                         options.installDir +
-                                         "\n"
-                                         "unit-files-directory-local=USER\\\n"
-                                         "net-network-software-type=NONET\n"
-                                         "wui-display-startup-banner=false\n"));
+  // The product as its installer leaves it: VOSTA.INI with the directory
+  // in single quotes (the configuration directory is the default
+  // <install>\configs, so it is not written), and the X server's defaults
+  // in configs\ktr_std.zeb with this PC's files directory and X resources.
+  const std::string user = options.installDir + "\\USER\\";
+  fs::create_directories(install / "CONFIGS", ec);
+  fs::create_directories(install / "USER", ec);
+  ok &= WriteText(win / "VOSTA.INI",
+                  Dos("[NVRAM]\n"
+                      "unit-installation-directory='" + options.installDir + "'\n"
+                      "net-network-software-type=NONET\n"
+                      "wui-display-startup-banner=false\n"));
+  ok &= WriteText(install / "CONFIGS" / "KTR_STD.ZEB",
+                  Dos("! The X server's defaults for this PC.\n"
+                      "unit-files-directory-local='" + user + "'\n"
+                      "xserver-initial-x-resources='#include \"" + user + "xdefault\"'\n"));
+  ok &= WriteText(install / "USER" / "XDEFAULT", Dos("! X resources of this PC's clients.\n"));
   // The extender's virtual device, loaded with Windows.
   ok &= WriteText(win / "SYSTEM" / "RORARE.386", "PCVOSTA-DEVICE RORARE\n");
   // The platform's own loadable modules live in the system directory.

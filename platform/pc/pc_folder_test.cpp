@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -45,6 +47,32 @@ TEST_F(PcFolderTest, Create_MakesDrivesWindowsFilesAndProduct) {
   auto config = pcv::LoadPcFolder(base_ / "pc", &error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->linearSize, 32u * 1024 * 1024);
+  EXPECT_TRUE(config->settings.empty()) << "the settings are there, commented";
+}
+
+std::string Text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(PcFolderTest, Create_WritesTheProductSettingsAsTheInstallerWould) {
+  std::string error;
+  ASSERT_TRUE(pcv::CreatePcFolder(base_ / "pc", {}, &error)) << error;
+  std::string ini = Text(base_ / "pc" / "C" / "WINDOWS" / "VOSTA.INI");
+  EXPECT_NE(ini.find("unit-installation-directory='C:\\VOSTA'\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("config-configuration-directory"), std::string::npos) << "the default <install>\\configs";
+  std::string zeb = Text(base_ / "pc" / "C" / "VOSTA" / "CONFIGS" / "KTR_STD.ZEB");
+  EXPECT_NE(zeb.find("unit-files-directory-local='C:\\VOSTA\\USER\\'\r\n"), std::string::npos) << zeb;
+  EXPECT_NE(zeb.find("xserver-initial-x-resources='#include \"C:\\VOSTA\\USER\\xdefault\"'\r\n"),
+            std::string::npos)
+      << zeb;
+  EXPECT_TRUE(fs::exists(base_ / "pc" / "C" / "VOSTA" / "USER" / "XDEFAULT"));
+  // Every setting the PC reads is named in pc.ini, commented.
+  std::string pcIni = Text(base_ / "pc" / "pc.ini");
+  for (const char* key : {"; COM1=", "; display.size=", "; display.dpi=", "; xktr.host-display=",
+                          "; xktr.display=", "; D="}) {
+    EXPECT_NE(pcIni.find(key), std::string::npos) << key;
+  }
 }
 
 TEST_F(PcFolderTest, Create_RefusesAndTouchesNothing) {

@@ -42,7 +42,8 @@ void Reply(const SendRef& r, LRESULT result) {
 
 MSG MakeMsg(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto& s = State();
-  return MSG{hwnd, msg, wParam, lParam, GetTickCount(), s.cursor};
+  // Stamped from the scheduler's copy of the clock, read once per round.
+  return MSG{hwnd, msg, wParam, lParam, Pc::current().clock().roundTickCount(), s.cursor};
 }
 
 bool PostTo(Task* t, const MSG& m) {
@@ -219,6 +220,7 @@ void DropTimers(const std::function<bool(const Timer&)>& which) {
 // Yield runs the sends waiting for the yielding task.
 void UserYield() {
   Task* t = Pc::current().currentTask();
+  if (t) t->yieldWork = false;
   if (Queue* q = t ? t->find_state<Queue>() : nullptr) ProcessIncomingSends(*q);
 }
 
@@ -351,6 +353,7 @@ LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   rec.serial = reg.nextSerial++;
   reg.live[&rec] = rec.serial;
   QueueOf(w->task).incoming.push_back(SendRef{&rec, rec.serial});
+  w->task->yieldWork = true;  // its next Yield runs the send
   WakeQueue(w->task);
   Queue& mine = QueueOf(self);
   while (!rec.replied) {

@@ -108,6 +108,11 @@ std::string ReadProductIni(const char* section, const char* key, const std::stri
   return UnquoteIniValue(raw);
 }
 
+std::string ReadProductIniAsStored(const char* section, const char* key, const std::string& def) {
+  std::string raw = RawValue(section, key);
+  return raw == kAbsent ? def : raw;
+}
+
 bool HasProductIniKey(const char* section, const char* key) {
   return RawValue(section, key) != kAbsent;
 }

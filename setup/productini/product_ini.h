@@ -39,6 +39,9 @@ std::string ProductIniPath();
 // A key of VOSTA.INI through GetPrivateProfileString, with the quoting
 // taken off; `def` when the key is absent.
 std::string ReadProductIni(const char* section, const char* key, const std::string& def = {});
+// The key as the profile functions give it (one pair of enclosing quotes
+// dropped, no further unquoting); `def` when absent.
+std::string ReadProductIniAsStored(const char* section, const char* key, const std::string& def = {});
 // True when the key is present at all (an empty value counts).
 bool HasProductIniKey(const char* section, const char* key);
 // WritePrivateProfileString; a null value deletes the key.

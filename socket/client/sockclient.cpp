@@ -309,11 +309,18 @@ int select(int count, SocketSet* readSet, SocketSet* writeSet, SocketSet* except
   }
 }
 
-DWORD htonl(DWORD v) { return VK(VKHTONL)(v); }
-WORD htons(WORD v) { return VK(VKHTONS)(v); }
-DWORD ntohl(DWORD v) { return VK(VKNTOHL)(v); }
-WORD ntohs(WORD v) { return VK(VKNTOHS)(v); }
-DWORD inet_addr(const char* text) { return VK(VKINET_ADDR)(text); }
+// These cannot fail once bound; unbound they fail as every other call does
+// (errno 1302), answering 0 and, for inet_addr, its all-ones "no address".
+#define VALUE_EXPORT(name, failed, ...)                                \
+  auto p = VK(name);                                                   \
+  if (!Bound(reinterpret_cast<win16::FARPROC>(p))) return failed;      \
+  return p(__VA_ARGS__)
+
+DWORD htonl(DWORD v) { VALUE_EXPORT(VKHTONL, 0, v); }
+WORD htons(WORD v) { VALUE_EXPORT(VKHTONS, 0, v); }
+DWORD ntohl(DWORD v) { VALUE_EXPORT(VKNTOHL, 0, v); }
+WORD ntohs(WORD v) { VALUE_EXPORT(VKNTOHS, 0, v); }
+DWORD inet_addr(const char* text) { VALUE_EXPORT(VKINET_ADDR, 0xFFFFFFFFu, text); }
 
 char* inet_ntoa(DWORD address) {
   auto p = VK(VKINET_NTOA);

@@ -57,6 +57,42 @@ TEST_F(ClientTest, Recv_StopsAtTheShortChunk) {
   run();
 }
 
+TEST_F(ClientTest, Recv_FullChunkEndsWhenNothingMoreWaits) {
+  writeFile("C:\\BIG.DAT", std::string(kChunk + 100, 'z'));
+  spawn("app", [&] {
+    Begin();
+    int fd = open("C:\\BIG.DAT", crt::kO_RDONLY | crt::kO_BINARY, 0);
+    ASSERT_GE(fd, 0) << sockerrno();
+    // A file is always ready; taken out of the readable set it stands for a
+    // stream that delivered one full chunk and holds nothing more now.
+    S().readable.remove(fd);
+    std::vector<char> buf(40000);
+    EXPECT_EQ(recv(fd, buf.data(), 40000, 0), kChunk) << "not a second chunk that may never come";
+    close(fd);
+    vostsockstop();
+  });
+  run();
+}
+
+TEST_F(ClientTest, ByteOrderAndAddressFailWithoutTheLibrary) {
+  spawn("app", [&] {
+    // The library is not loaded in this program: no export can be bound.
+    EXPECT_EQ(htonl(0x01020304u), 0u);
+    EXPECT_EQ(sockerrno(), vk::VKE_NOTREGISTERED);
+    EXPECT_EQ(htons(0x0102), 0);
+    EXPECT_EQ(ntohl(0x01020304u), 0u);
+    EXPECT_EQ(ntohs(0x0102), 0);
+    EXPECT_EQ(inet_addr("1.2.3.4"), 0xFFFFFFFFu);
+    EXPECT_EQ(sockerrno(), vk::VKE_NOTREGISTERED);
+    Begin();
+    EXPECT_EQ(htonl(0x01020304u), 0x04030201u);
+    EXPECT_EQ(ntohs(0x0102), 0x0201);
+    EXPECT_EQ(inet_addr("1.2.3.4"), 0x04030201u);
+    vostsockstop();
+  });
+  run();
+}
+
 TEST_F(ClientTest, Readv_FullElementDoesNotWaitForDataNotSent) {
   bool done = false;
   spawn("server", [&] {

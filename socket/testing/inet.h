@@ -1,19 +1,54 @@
-// Internet addresses for the tests of the library's network sockets.
+// Internet addresses and host ports for the tests of network sockets.
 #pragma once
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdint>
+
+#include "platform/kernel/types.h"
 #include "platform/winsock/winsock.h"
-#include "socket/vostsock.h"
 
 namespace pcv::vostsock::testing {
 
-inline winsock::SOCKADDR_IN Loopback(int port) {
+// A 4.3BSD internet socket address as callers of the library pass it.
+struct InetAddress {
+  win16::WORD family = 2;
+  win16::WORD port = 0;   // network order
+  win16::DWORD host = 0;  // network order
+  win16::BYTE zero[8] = {};
+};
+static_assert(sizeof(InetAddress) == 16);
+
+inline InetAddress Loopback(uint16_t port) {
+  InetAddress a;
+  a.port = htons(port);
+  a.host = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// The same loopback address as the Windows Sockets record.
+inline winsock::SOCKADDR_IN WsLoopback(int port) {
   winsock::SOCKADDR_IN a{};
-  a.sin_family = VKAF_INET;
+  a.sin_family = winsock::WS_AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr = htonl(INADDR_LOOPBACK);
   return a;
+}
+
+// A port of 127.0.0.1 that was free a moment ago.
+inline uint16_t FreePort(int type = SOCK_STREAM) {
+  int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  ::close(fd);
+  return ntohs(a.sin_port);
 }
 
 }  // namespace pcv::vostsock::testing

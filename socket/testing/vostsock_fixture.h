@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "socket/state.h"
@@ -48,6 +50,20 @@ class VostsockTest : public pcv::testing::PcFixture {
     SOCKADDR_LOCAL a = Address(name);
     EXPECT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     return s;
+  }
+
+  // A connection made through a listener that accepts at once: the
+  // connecting end first, the accepted end second; both blocking.
+  static std::pair<INT, INT> AcceptedPair(INT listener, const char* name) {
+    INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+    NonBlocking(c);
+    SOCKADDR_LOCAL a = Address(name);
+    EXPECT_EQ(VKCONNECT(c, &a, sizeof a), -1);
+    INT n = VKACCEPT(listener, nullptr, nullptr);
+    EXPECT_GE(n, 0) << VKGETERRNO();
+    EXPECT_EQ(VKCONNECT(c, &a, sizeof a), 0);
+    NonBlocking(c, false);
+    return {c, n};
   }
 
   // Posts the interrupt message to a task after `ms` of virtual time.

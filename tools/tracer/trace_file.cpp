@@ -133,6 +133,29 @@ bool VKTraceOpen(TraceConnection& c, const std::string* name, TraceOpenMode mode
   return true;
 }
 
+namespace {
+// Held-back records are written once they reach this size.
+constexpr size_t kTraceWriteFlushAt = 64 * 1024;
+}  // namespace
+
+bool VKFlushTraceWrites(TraceConnection& c) {
+  if (c.writeBuffer.empty()) return true;
+  TracerState& t = *c.tracer;
+  const uint32_t n = static_cast<uint32_t>(c.writeBuffer.size());
+  const bool ok =
+      c.file != TraceFileIo::kBadFile && t.io.Write(c.file, c.writeBuffer.data(), n) == n;
+  c.writeBuffer.clear();
+  if (!ok) {
+    c.stats.num_records = c.flushedRecords;
+    c.stats.logfile_bytes_written = c.flushedLogBytes;
+    VKReportError(t, kErrFileWrite, kModFile, __LINE__);
+    return false;
+  }
+  c.flushedRecords = c.stats.num_records;
+  c.flushedLogBytes = c.stats.logfile_bytes_written;
+  return true;
+}
+
 bool VKTraceWrite(TraceConnection& c, const void* payload, uint32_t length, uint16_t type) {
   TracerState& t = *c.tracer;
   if (c.file == TraceFileIo::kBadFile || length > kMaxRecordPayload) {
@@ -142,30 +165,31 @@ bool VKTraceWrite(TraceConnection& c, const void* payload, uint32_t length, uint
   if (c.seekToEnd) {
     // A read or seek moved the file position; the write position goes back
     // to the end with it, so that listing offsets stay right.
+    if (!VKFlushTraceWrites(c)) return false;
     int32_t end = t.io.Seek(c.file, 0, TraceFileIo::kSeekEnd);
     c.seekToEnd = false;
     if (end >= 0) c.writePos = end;
   }
   TraceRecordHeader h{kTraceMagic, type, static_cast<uint16_t>(length)};
-  if (t.io.Write(c.file, &h, sizeof h) != sizeof h) {
-    VKReportError(t, kErrFileWrite, kModFile, __LINE__);
-    return false;
+  const auto* hb = reinterpret_cast<const uint8_t*>(&h);
+  c.writeBuffer.insert(c.writeBuffer.end(), hb, hb + sizeof h);
+  if (length > 0) {
+    const auto* pb = static_cast<const uint8_t*>(payload);
+    c.writeBuffer.insert(c.writeBuffer.end(), pb, pb + length);
   }
   c.lastWritePos = c.writePos;
   c.writePos += static_cast<int32_t>(sizeof h + length);
-  if (length > 0 && t.io.Write(c.file, payload, length) != length) {
-    VKReportError(t, kErrFileWrite, kModFile, __LINE__);
-    return false;
-  }
   c.stats.logfile_bytes_written += static_cast<int32_t>(length);
   c.stats.num_records += 1;
   if (length > c.stats.max_record_size) c.stats.max_record_size = static_cast<uint16_t>(length);
+  if (c.writeBuffer.size() >= kTraceWriteFlushAt) return VKFlushTraceWrites(c);
   return true;
 }
 
 int32_t VKTraceRead(TraceConnection& c, StreamBuffer& buf, uint16_t* type) {
   TracerState& t = *c.tracer;
   VKStreamReset(buf);
+  if (!VKFlushTraceWrites(c)) return -1;
   TraceRecordHeader h{};
   if (c.file == TraceFileIo::kBadFile || t.io.Read(c.file, &h, sizeof h) != sizeof h) {
     VKReportError(t, kErrFileRead, kModFile, __LINE__);
@@ -195,6 +219,7 @@ bool VKTraceSeek(TraceConnection& c, int32_t offset, TraceFileIo::Origin origin)
     VKReportError(t, kErrInternalLogic, kModFile, __LINE__);
     return false;
   }
+  if (!VKFlushTraceWrites(c)) return false;
   int32_t pos = t.io.Seek(c.file, offset, origin);
   if (pos < 0) {
     VKReportError(t, kErrFileRead, kModFile, __LINE__);
@@ -211,6 +236,7 @@ bool VKTraceSeek(TraceConnection& c, int32_t offset, TraceFileIo::Origin origin)
 
 bool VKRewriteStatistics(TraceConnection& c) {
   TracerState& t = *c.tracer;
+  if (!VKFlushTraceWrites(c)) return false;
   if (c.file == TraceFileIo::kBadFile || t.io.Seek(c.file, 0, TraceFileIo::kSeekSet) != 0) {
     VKReportError(t, kErrFileWrite, kModFile, __LINE__);
     return false;
@@ -235,6 +261,7 @@ bool VKRewriteStatistics(TraceConnection& c) {
 }
 
 void VKTraceClose(TraceConnection& c) {
+  VKFlushTraceWrites(c);
   if (c.file != TraceFileIo::kBadFile) c.tracer->io.Close(c.file);
   c.file = TraceFileIo::kBadFile;
   c.openForReading = c.openForWriting = false;
@@ -246,7 +273,12 @@ bool VKStartTrace(TraceConnection& c) {
   c.stats = TraceFileStatistics{};
   std::strncpy(c.stats.signature, "ZEBTrace", sizeof c.stats.signature);
   c.stats.prog_version = 1;
-  if (!VKTraceWrite(c, &c.stats, sizeof c.stats, kRecStatistics)) return false;
+  c.writeBuffer.clear();
+  c.flushedRecords = c.flushedLogBytes = 0;
+  // The statistics record goes to the file at once: from its start the file
+  // is a trace another reader can open.
+  if (!VKTraceWrite(c, &c.stats, sizeof c.stats, kRecStatistics) || !VKFlushTraceWrites(c))
+    return false;
   c.inUse = true;
   c.active = true;
   c.writing = true;

@@ -21,6 +21,9 @@ std::string DosShortName(const std::string& path);
 
 bool VKTraceOpen(TraceConnection& c, const std::string* name, TraceOpenMode mode);
 bool VKTraceWrite(TraceConnection& c, const void* payload, uint32_t length, uint16_t type);
+// Writes the records VKTraceWrite holds back into the file.  On a short
+// write (error 5023) the record counts go back to what the file holds.
+bool VKFlushTraceWrites(TraceConnection& c);
 // Reads one record into `buf` (grown only up to its capacity: a longer
 // payload is error 5022).  Returns the payload length, -1 after an error.
 int32_t VKTraceRead(TraceConnection& c, StreamBuffer& buf, uint16_t* type);

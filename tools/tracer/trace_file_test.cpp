@@ -159,9 +159,11 @@ TEST_F(TraceFileTest, VKTraceWrite_ShortWriteKeepsCounts) {
   TraceConnection& c = conn();
   ASSERT_TRUE(VKStartTrace(c));
   int32_t records = c.stats.num_records, bytes = c.stats.logfile_bytes_written;
-  io_->FailWritesAfter(1);  // the header goes, the payload does not
-  Msg req = Request(43, 1);
+  io_->FailWritesAfter(0);
   Feed(true, ClientSetup().b);
+  // Records are held back and written in large pieces: the short write shows
+  // when they go to the file, and the counts go back to what it holds.
+  EXPECT_FALSE(VKFlushTraceWrites(c));
   EXPECT_EQ(tracer_->errorCode, kErrFileWrite);
   EXPECT_EQ(+c.stats.num_records, records);
   EXPECT_EQ(+c.stats.logfile_bytes_written, bytes);

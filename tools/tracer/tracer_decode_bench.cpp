@@ -1,10 +1,16 @@
-// Decode throughput: one recorded set of X11 sessions (x11perf and x11-utils
-// clients against Xvfb, a few MB in all), decoded into text lines by the
-// tracer's printed trace and by `tshark -V` on a pcap of the same bytes.
-// Prints MB/s for each and, last, ratio=R (ours / tshark's).
+// Decode throughput over one recorded set of X11 sessions (x11perf tests run
+// whole, xlsfonts and xwininfo, against Xvfb through a relay).  Ours: the
+// whole path the tracer runs, from each session's wire chunks (reassembly,
+// records into the trace file, request/reply pairing) to the decoded text
+// of its printed trace written to a file.  Theirs: one tshark process over
+// all the sessions merged into one capture, its text written to a file, once
+// with -O x11 (X11 detail only, the closest to our output) and once with -V.
+// Prints the bytes and records each side handled and, last, ratio=R with
+// R = ours MB/s / tshark -O x11 MB/s, both over the same wire bytes.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +35,8 @@ class QuietHost : public TracerHost {
 };
 
 struct Session {
-  std::string trace, pcap;
+  std::string name;
+  std::vector<Chunk> chunks;
   size_t bytes = 0;
 };
 
@@ -37,9 +44,26 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Lines of tshark's text that open one X11 message (request, reply, event
+// or error) in its detail tree.
+size_t CountTsharkMessages(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(in, line)) {
+    size_t i = line.find_first_not_of(' ');
+    if (i == std::string::npos) continue;
+    std::string_view v(line.c_str() + i);
+    n += v.rfind("opcode: ", 0) == 0 || v.rfind("event code: ", 0) == 0 ||
+         v.rfind("reply: ", 0) == 0 || v.rfind("error code: ", 0) == 0;
+  }
+  return n;
+}
+
 }  // namespace
 
 int main() {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   for (const char* tool : {"Xvfb", "tshark", "x11perf", "xlsfonts", "xwininfo"}) {
     if (FindProgram(tool).empty()) {
       std::fprintf(stderr, "%s is not installed (scripts/debian-packages.txt)\n", tool);
@@ -48,12 +72,11 @@ int main() {
   }
   std::filesystem::path dir = std::filesystem::temp_directory_path() /
                               (std::string("tracer-bench-").append(std::to_string(::getpid())));
-  std::filesystem::create_directories(dir);
+  std::filesystem::create_directories(dir / "traces");
   HostFileIo io(dir);
   QuietHost host;
   TracerState tracer(io, host);
   tracer.settings.traceDirectory = (dir / "traces").string();
-  std::filesystem::create_directories(dir / "traces");
 
   Xvfb xvfb;
   Relay relay;
@@ -61,90 +84,94 @@ int main() {
     std::fprintf(stderr, "Xvfb or the relay did not start\n");
     return 1;
   }
-  std::string perf = FindProgram("x11perf");
-  const size_t kPerSession = 700 * 1024;
-  std::vector<std::vector<std::string>> clients = {
-      {perf,       "-repeat", "1",            "-time", "1", "-seg10"},
-      {perf,       "-repeat",        "1",                      "-time", "1", "-ftext"},
-      {perf,"-repeat","1","-time", "1", "-rect10"},
-      {perf,  "-repeat",           "1",                      "-time", "1", "-prop"},
-      {perf,       "-repeat",                "1",                                                "-time", "1", "-getimage10"},
-      {perf,          "-repeat",                "1",                    "-time", "1", "-dot"},
-      {FindProgram("xlsfonts"),   "-l"        },
-      {FindProgram("xwininfo"),       "-root", "-tree"},
+  // Fewer, longer sessions, each run to its end: a test's name is what its
+  // traffic holds.
+  const std::string perf = FindProgram("x11perf");
+  const std::vector<std::vector<std::string>> clients = {
+      {perf, "-repeat", "1", "-time", "1", "-getimage10"},
+      {perf, "-repeat", "1", "-time", "1", "-prop"},
+      {perf, "-repeat", "1", "-time", "1", "-pointer"},
+      {perf, "-repeat", "1", "-time", "1", "-atom"},
+      {FindProgram("xlsfonts"), "-l"},
+      {FindProgram("xwininfo"), "-root", "-tree"},
   };
   std::vector<Session> sessions;
-  for (size_t i = 0; i < clients.size(); ++i) {
-    TraceConnection& c = tracer.connections[0];
-    VKReleaseConnection(c);
-    if (!VKStartTrace(c)) return 1;
-    Session s;
-    s.pcap = (dir / std::string("s").append(std::to_string(i)).append(".pcap")).string();
-    {
-      PcapWriter w(s.pcap, relay.Port());
-      relay.RunClient(
-          clients[i], xvfb.SocketPath(),
-          [&](const Chunk& k) {
-            if (s.bytes >= kPerSession) return;  // both decoders get the same bytes
-            w.Data(k.fromClient, k.bytes);
-            s.bytes += k.bytes.size();
-            uint32_t n = static_cast<uint32_t>(k.bytes.size());
-            k.fromClient ? VKFeedFromClient(c, k.bytes.data(), n)
-                         : VKFeedFromServer(c, k.bytes.data(), n);
-          },
-          60, kPerSession);
-    }
-    VKEndTrace(c);
-    s.trace = c.path;
-    VKReleaseConnection(c);
-    sessions.push_back(s);
-  }
   size_t total = 0;
-  for (auto& s : sessions) total += s.bytes;
-  std::printf("session: %zu connections, %.2f MB of X11 traffic\n", sessions.size(), total / 1e6);
+  for (const auto& argv : clients) {
+    Session s;
+    s.name = std::filesystem::path(argv[0]).filename().string() + " " + argv.back();
+    if (!relay.RunClient(
+            argv, xvfb.SocketPath(),
+            [&](const Chunk& k) {
+              s.chunks.push_back(k);
+              s.bytes += k.bytes.size();
+            },
+            300)) {
+      std::fprintf(stderr, "%s did not run to its end\n", s.name.c_str());
+      return 1;
+    }
+    std::printf("session %-22s %8.2f MB in %zu chunks\n", s.name.c_str(), s.bytes / 1e6,
+                s.chunks.size());
+    total += s.bytes;
+    sessions.push_back(std::move(s));
+  }
 
-  // Ours: the printed trace of every session, best of three.
-  // Rated on the bytes the trace files hold: extension requests and replies
-  // that match no request are left out of them, and are no work for ours.
+  // Theirs get the same bytes: one capture of every session, one connection each.
+  const std::string merged = (dir / "all.pcap").string();
+  for (size_t i = 0; i < sessions.size(); ++i) {
+    PcapWriter w(merged, relay.Port(), static_cast<uint16_t>(45000 + i), i > 0);
+    for (const Chunk& k : sessions[i].chunks) w.Data(k.fromClient, k.bytes);
+  }
+
+  // Ours, best of three.
   double best = 1e9;
-  size_t printed = 0, held = 0;
+  size_t printed = 0, records = 0;
+  const std::string out = (dir / "out.prt").string();
   for (int round = 0; round < 3; ++round) {
-    auto t0 = Clock::now();
-    printed = 0;
-    held = 0;
-    for (auto& s : sessions) {
+    printed = records = 0;
+    const auto t0 = Clock::now();
+    for (const Session& s : sessions) {
       TraceConnection& c = tracer.connections[0];
       VKReleaseConnection(c);
-      if (!VKTraceOpen(c, &s.trace, kTraceRead)) return 1;
-      std::string out = (dir / "out.prt").string();
-      VKPrintTrace(c, out);
+      if (!VKStartTrace(c)) return 1;
+      for (const Chunk& k : s.chunks) {
+        const uint32_t n = static_cast<uint32_t>(k.bytes.size());
+        k.fromClient ? VKFeedFromClient(c, k.bytes.data(), n) : VKFeedFromServer(c, k.bytes.data(), n);
+      }
+      if (!VKEndTrace(c) || !VKPrintTrace(c, out)) return 1;
       printed += std::filesystem::file_size(out);
-      held += static_cast<size_t>(c.stats.logfile_bytes_written);
+      records += static_cast<size_t>(c.stats.num_records);
     }
     best = std::min(best, Seconds(t0, Clock::now()));
   }
-  double ours = held / 1e6 / best;
-  std::printf("tracer: %.3f s for %.2f MB held in the traces, %.1f MB of text, %.2f MB/s\n", best,
-              held / 1e6, printed / 1e6, ours);
+  VKReleaseConnection(tracer.connections[0]);
+  const double ours = total / 1e6 / best;
+  std::printf("tracer:        %.3f s, %.2f MB of X11 bytes, %zu trace records, %.1f MB of text, %.2f MB/s\n",
+              best, total / 1e6, records, printed / 1e6, ours);
 
-  // tshark -V over the same bytes, best of two.
-  double bestShark = 1e9;
-  for (int round = 0; round < 2; ++round) {
-    auto t0 = Clock::now();
-    for (auto& s : sessions) {
-      std::string cmd = "tshark -r " + s.pcap +
-                        std::string(" -d tcp.port==").append(std::to_string(relay.Port())) +
-                        ",x11 -V > /dev/null 2>&1";
+  // tshark, one process over the merged capture, best of two per mode.
+  double rates[2] = {0, 0};
+  const char* modes[2] = {"-O x11", "-V"};
+  for (int m = 0; m < 2; ++m) {
+    const std::string text = (dir / "tshark.txt").string();
+    const std::string cmd = std::string("tshark -r ") + merged + " -d tcp.port==" +
+                            std::to_string(relay.Port()) + ",x11 " + modes[m] + " > " + text +
+                            " 2>/dev/null";
+    double bestShark = 1e9;
+    for (int round = 0; round < 2; ++round) {
+      const auto t0 = Clock::now();
       if (std::system(cmd.c_str()) != 0) {
-        std::fprintf(stderr, "tshark failed\n");
+        std::fprintf(stderr, "tshark failed: %s\n", cmd.c_str());
         return 1;
       }
+      bestShark = std::min(bestShark, Seconds(t0, Clock::now()));
     }
-    bestShark = std::min(bestShark, Seconds(t0, Clock::now()));
+    rates[m] = total / 1e6 / bestShark;
+    std::printf("tshark %-6s: %.3f s, %.2f MB of X11 bytes, %zu X11 messages, %.1f MB of text, %.2f MB/s\n",
+                modes[m], bestShark, total / 1e6, CountTsharkMessages(text),
+                std::filesystem::file_size(text) / 1e6, rates[m]);
   }
-  double shark = total / 1e6 / bestShark;
-  std::printf("tshark -V: %.3f s, %.2f MB/s\n", bestShark, shark);
   std::filesystem::remove_all(dir);
-  std::printf("ratio=%.2f\n", ours / shark);
+  std::printf("ratio=%.2f\n", ours / rates[0]);
   return 0;
 }

@@ -85,6 +85,11 @@ struct TraceConnection {
   int32_t readPos = 0, lastReadPos = 0;
   int32_t writePos = 0, lastWritePos = 0;
   bool seekToEnd = false;
+  // Records written but not yet in the file (written out in large pieces,
+  // and before anything reads, moves in or closes the file), and the counts
+  // as they stand for what the file holds.
+  std::vector<uint8_t> writeBuffer;
+  int32_t flushedRecords = 0, flushedLogBytes = 0;
   alignas(4) TraceFileStatistics stats{};  // aligned so that its 32-bit fields are
 
   // Printed trace output (.prt), buffered and written in large pieces.

@@ -90,16 +90,21 @@ TEST_F(HelpersTest, ConnectLocalService_WaitsForAServiceThatAppears) {
 
 TEST_F(HelpersTest, SendToLocalService_YieldsBetweenAttempts) {
   std::string got;
+  bool serviceStarted = false;
   spawn("client", [&] {
     Start();
+    while (!serviceStarted) Yield();
     EXPECT_EQ(SendToLocalService("console", "\3", 1), 0);
     EXPECT_EQ(SendToLocalService("absent", "\3", 1), 1);
     VKCLEANUP();
   });
-  // The service starts only after the client's first attempts.
+  // The service listens only after twelve turns of the client's: five
+  // attempts of three tries give ten turns within the attempts, and the
+  // four between them make the difference.
   spawn("console", [&] {
     Start();
-    for (int i = 0; i < 4; ++i) Yield();
+    serviceStarted = true;
+    for (int i = 0; i < 12; ++i) Yield();
     INT l = Listener("console");
     INT n = VKACCEPT(l, nullptr, nullptr);
     char buf[8];

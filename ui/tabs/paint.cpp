@@ -126,7 +126,12 @@ void DrawTab(HDC dc, const Control& c, int index, const Shared& s) {
   int x = (tr.left + tr.right) / 2, y = tr.top;
   if (side == KTS_TABS_LEFT) x = tr.left, y = (tr.top + tr.bottom) / 2;
   if (side == KTS_TABS_RIGHT) x = tr.right, y = (tr.top + tr.bottom) / 2;
+  // Where the text starts as drawn: centred on x in the font selected now
+  // (the text rectangle is the bold font's), or at the rectangle's left for
+  // GrayString.
+  int start = x - LOWORD(GetTextExtent(dc, text.c_str(), static_cast<INT>(text.size()))) / 2;
   if (grey && (s.shadowColor == RGB(0, 0, 0) || s.shadowColor == s.faceColor)) {
+    start = tr.left;
     SetTextColor(dc, s.text);
     HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(text.size() + 1));
     if (void* p = GlobalLock(g)) {
@@ -147,7 +152,7 @@ void DrawTab(HDC dc, const Control& c, int index, const Shared& s) {
     const int before = LOWORD(GetTextExtent(dc, text.c_str(), m));
     const int width = LOWORD(GetTextExtent(dc, text.c_str() + m, 1));
     SelectObject(dc, s.blackBrush);
-    PatBlt(dc, tr.left + before, tr.bottom - 1, width, 1, PATCOPY);
+    PatBlt(dc, start + before, tr.bottom - 1, width, 1, PATCOPY);
   }
   if (sel) {
     const RECT focus = Make(tr.left - 1, tr.top - 1, tr.right + 1, tr.bottom + 1);
@@ -185,7 +190,13 @@ void RepaintSiblings(const Control& c, const RECT& area) {
     char cls[32] = "";
     GetClassName(s, cls, sizeof cls);
     if (!strcasecmp(cls, "KTR Tabs") && !below) continue;
-    controls::Repaint(s);
+    // Frame, erase and invalidate: a sibling with a border or scroll bars
+    // gets those back too, not only its client area.
+    POINT at{painted.left, painted.top}, to{painted.right, painted.bottom};
+    MapWindowPoints(parent, s, &at, 1);
+    MapWindowPoints(parent, s, &to, 1);
+    const RECT mine{at.x, at.y, to.x, to.y};
+    RedrawWindow(s, &mine, 0, RDW_FRAME | RDW_ERASE | RDW_INVALIDATE);
   }
 }
 
@@ -293,37 +304,50 @@ void PaintControl(const Control& c, const RECT* area) {
   RepaintSiblings(c, painted);
 }
 
-void RedrawRange(const Control& c, WORD a, WORD b) {
+namespace {
+
+// The strip with the edge of the page that a selected tab opens, on the
+// control's own side.
+RECT StripBand(const Control& c) {
+  RECT s = StripRect(c);
+  switch (c.side()) {
+    case KTS_TABS_LEFT: s.right = static_cast<INT>(s.right + 4); break;
+    case KTS_TABS_BOTTOM: s.top = static_cast<INT>(s.top - 4); break;
+    case KTS_TABS_RIGHT: s.left = static_cast<INT>(s.left - 4); break;
+    default: s.bottom = static_cast<INT>(s.bottom + 4); break;
+  }
+  return s;
+}
+
+}  // namespace
+
+bool RangeArea(const Control& c, WORD a, WORD b, RECT* area) {
   const WORD n = c.count();
   if (b >= n) b = n ? static_cast<WORD>(n - 1) : 0;
   const WORD ea = c.entry(a);
-  RECT area;
   if (!ea) {
-    const RECT cl = Client(c);
-    area = Make(0, 0, cl.right, c.get(ctl::kDepth) + 4);
-  } else {
-    if (b < a) return;
-    const RECT ra = Heap::rect(static_cast<WORD>(ea + tab::kTabRect));
-    const RECT rb = Heap::rect(static_cast<WORD>(c.entry(b) + tab::kTabRect));
-    switch (c.side()) {
-      case KTS_TABS_LEFT: area = Make(ra.left, rb.top, ra.right + 3, ra.bottom); break;
-      case KTS_TABS_BOTTOM: area = Make(ra.left, ra.top - 3, rb.right, ra.bottom); break;
-      case KTS_TABS_RIGHT: area = Make(ra.left - 3, ra.top, ra.right, rb.bottom); break;
-      default: area = Make(ra.left, ra.top, rb.right, ra.bottom + 3); break;
-    }
+    *area = StripBand(c);
+    return true;
   }
-  PaintControl(c, &area);
+  if (b < a) return false;
+  const RECT ra = Heap::rect(static_cast<WORD>(ea + tab::kTabRect));
+  const RECT rb = Heap::rect(static_cast<WORD>(c.entry(b) + tab::kTabRect));
+  switch (c.side()) {
+    case KTS_TABS_LEFT: *area = Make(ra.left, rb.top, ra.right + 3, ra.bottom); break;
+    case KTS_TABS_BOTTOM: *area = Make(ra.left, ra.top - 3, rb.right, ra.bottom); break;
+    case KTS_TABS_RIGHT: *area = Make(ra.left - 3, ra.top, ra.right, rb.bottom); break;
+    default: *area = Make(ra.left, ra.top, rb.right, ra.bottom + 3); break;
+  }
+  return true;
+}
+
+void RedrawRange(const Control& c, WORD a, WORD b) {
+  RECT area;
+  if (RangeArea(c, a, b, &area)) PaintControl(c, &area);
 }
 
 void RedrawStrip(const Control& c) {
-  RECT s = StripRect(c);
-  // With the edge of the page the selected tab opens.
-  switch (c.side()) {
-    case KTS_TABS_LEFT: s.right = static_cast<INT>(s.right + 3); break;
-    case KTS_TABS_BOTTOM: s.top = static_cast<INT>(s.top - 3); break;
-    case KTS_TABS_RIGHT: s.left = static_cast<INT>(s.left - 3); break;
-    default: s.bottom = static_cast<INT>(s.bottom + 3); break;
-  }
+  const RECT s = StripBand(c);
   PaintControl(c, &s);
 }
 

@@ -148,6 +148,11 @@ LRESULT InsertTab(const Control& c, WORD index, LPARAM lParam) {
 LRESULT DeleteTab(const Control& c, WORD index) {
   const WORD n = c.count();
   if (index >= n) return -1;
+  // The repaint covers where the tabs were as well as where they are now:
+  // the last one leaves nothing behind.  Justified tabs all change length.
+  const WORD from = (c.style() & KTS_TABS_JUSTIFIED) ? 0 : index;
+  RECT before{};
+  RangeArea(c, from, 0xFFFF, &before);
   const WORD e = c.entry(index);
   const WORD prev = Heap::u16(static_cast<WORD>(e + tab::kPrev));
   const WORD next = Heap::u16(static_cast<WORD>(e + tab::kNext));
@@ -169,7 +174,12 @@ LRESULT DeleteTab(const Control& c, WORD index) {
   }
   c.set(ctl::kCount, static_cast<WORD>(n - 1));
   Layout(c, c.get(ctl::kNormalFont));
-  RedrawRange(c, index, 0xFFFF);
+  RECT now{}, area = before;
+  if (c.count() && RangeArea(c, from, 0xFFFF, &now)) {
+    area = RECT{std::min(before.left, now.left), std::min(before.top, now.top),
+                std::max(before.right, now.right), std::max(before.bottom, now.bottom)};
+  }
+  PaintControl(c, &area);
   return n - 1;
 }
 

@@ -27,6 +27,10 @@ Control ControlOf(win16::HWND h);
 // measures, and lays every tab out.
 void Layout(const Control& c, win16::HFONT font);
 win16::RECT PageRect(const Control& c);
+// The area tabs a..b (b clamped to the last) take, with the page edge a
+// selected tab opens; the strip's when there is no tab at a.  False when b
+// is below a.
+bool RangeArea(const Control& c, WORD a, WORD b, win16::RECT* area);
 // Redraws tabs a..b (b clamped to the last) at once.
 void RedrawRange(const Control& c, WORD a, WORD b);
 void RedrawStrip(const Control& c);

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/controls/controls.h"
 #include "platform/controls/test_parent.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/paint.h"
 #include "platform/kernel/kernel.h"
 #include "ui/tabs/ktrtabs.h"
 #include "testsupport/pc_fixture.h"
@@ -251,6 +254,167 @@ TEST_F(TabsTest, Keys_ArrowsSkipDisabledTabsAndReportUpDown) {
   });
   run();
   EXPECT_EQ(Notes(), (Strings{"900:3", "900:7", "900:3", "900:7", "900:5", "900:6", "900:3", "900:7"}));
+}
+
+TEST_F(TabsTest, Layout_FixedDepthBelowTheTextKeepsTheTextInside) {
+  spawn("T", [&] {
+    HWND t = Make(KTS_TABS_TOP);
+    Add(t, {"One"});
+    EXPECT_EQ(SendMessage(t, KTM_SETHEIGHT, 4, 0), 0);
+    // The offset from the strip's edge is clamped at 2, never negative.
+    EXPECT_EQ(TabRect(t, 0, KTM_GETTEXTRECT).top, 2);
+  });
+  run();
+}
+
+TEST_F(TabsTest, DeleteAll_ForgetsSelectionAndHotTab) {
+  spawn("T", [&] {
+    HWND t = Make(KTS_TABS_TOP);
+    Add(t, {"One", "Two"});
+    SendMessage(t, KTM_SETSEL, 1, 0);
+    const RECT r = TabRect(t, 0);
+    SendMessage(t, WM_MOUSEMOVE, 0, MAKELONG((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    ASSERT_EQ(SendMessage(t, KTM_HITTEST, 0, 0), 0);
+    EXPECT_EQ(SendMessage(t, KTM_DELETEALL, 0, 0), 0);
+    EXPECT_EQ(SendMessage(t, KTM_GETSEL, 0, 0), 0xFFFF);
+    EXPECT_EQ(SendMessage(t, KTM_HITTEST, 0, 0), 0xFFFF);
+    // A tab added afterwards is not taken as selected or hot.
+    Add(t, {"Three"});
+    EXPECT_EQ(SendMessage(t, KTM_GETSEL, 0, 0), 0xFFFF);
+    EXPECT_EQ(SendMessage(t, KTM_HITTEST, 0, 0), 0xFFFF);
+  });
+  run();
+}
+
+// What the screen shows, pixel by pixel, in screen coordinates.
+class TabsScreenTest : public TabsTest {
+ protected:
+  static void Pump() {
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+  }
+  static std::vector<COLORREF> Pixels(HWND w, const RECT& r) {
+    HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    std::vector<COLORREF> px;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) px.push_back(GetPixel(screen, o.x + x, o.y + y));
+    }
+    DeleteDC(screen);
+    return px;
+  }
+  static COLORREF Pixel(HWND w, int x, int y) { return Pixels(w, RECT{static_cast<INT>(x), static_cast<INT>(y), static_cast<INT>(x + 1), static_cast<INT>(y + 1)})[0]; }
+};
+
+TEST_F(TabsScreenTest, Paint_PageControlsRedrawWithTheirFrames) {
+  spawn("T", [&] {
+    HWND t = Make(KTS_TABS_TOP, 300, 200);
+    Add(t, {"One", "Two"});
+    // Controls on the page whose border or scroll bar lies on their frame.
+    const struct {
+      const char* cls;
+      DWORD style;
+      int items;
+    } kinds[] = {{"LISTBOX", WS_BORDER, 1},
+                 {"LISTBOX", WS_VSCROLL, 30},
+                 {"LISTBOX", WS_BORDER | WS_VSCROLL, 30},
+                 {"EDIT", WS_BORDER, 0},
+                 {"STATIC", WS_BORDER, 0}};
+    for (const auto& k : kinds) {
+      HWND control = CreateWindow(k.cls, "x", WS_CHILD | WS_VISIBLE | k.style, 40, 60, 150, 100, GetParent(t),
+                                  1000, 0, nullptr);
+      for (int i = 0; i < k.items; ++i) SendMessage(control, LB_ADDSTRING, 0, Far("item"));
+      Pump();
+      RECT whole{};
+      GetWindowRect(control, &whole);
+      // The control's whole window area, frame included, on the screen.
+      auto shown = [&] {
+        HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
+        std::vector<COLORREF> px;
+        for (int y = whole.top; y < whole.bottom; ++y) {
+          for (int x = whole.left; x < whole.right; ++x) px.push_back(GetPixel(screen, x, y));
+        }
+        DeleteDC(screen);
+        return px;
+      };
+      const std::vector<COLORREF> before = shown();
+      SendMessage(t, WM_PAINT, 0, 0);
+      Pump();
+      EXPECT_TRUE(shown() == before) << k.cls << " " << std::hex << k.style << ": drawn whole again";
+      DestroyWindow(control);
+      Pump();
+    }
+  });
+  run();
+}
+
+TEST_F(TabsScreenTest, Paint_DeletedBottomTabsLeaveNoPicture) {
+  spawn("T", [&] {
+    HWND t = Make(KTS_TABS_BOTTOM, 300, 120);
+    Add(t, {"One", "Two", "Three"});
+    SendMessage(t, WM_PAINT, 0, 0);
+    // The strip beyond the last tab shows its own colour.
+    const COLORREF strip = Pixel(t, 297, (TabRect(t, 0).top + TabRect(t, 0).bottom) / 2);
+    auto plain = [&](int l, int tp, int r, int b) {
+      for (COLORREF p : Pixels(t, RECT{static_cast<INT>(l), static_cast<INT>(tp), static_cast<INT>(r), static_cast<INT>(b)})) {
+        if (p != strip) return false;
+      }
+      return true;
+    };
+    const RECT last = TabRect(t, 2);
+    ASSERT_FALSE(plain(last.left + 1, last.top + 1, last.right - 1, last.bottom - 1)) << "the tab is drawn";
+    // The first goes: the others move left, and where the last one ended
+    // nothing is left.
+    EXPECT_EQ(SendMessage(t, KTM_DELETETAB, 0, 0), 2);
+    const RECT now = TabRect(t, 1);
+    ASSERT_LT(now.right, last.right);
+    EXPECT_TRUE(plain(now.right, last.top + 1, last.right - 1, last.bottom - 1));
+    // The last one goes, then the only one.
+    EXPECT_EQ(SendMessage(t, KTM_DELETETAB, 1, 0), 1);
+    EXPECT_TRUE(plain(now.left + 1, now.top + 1, now.right - 1, now.bottom - 1));
+    const RECT only = TabRect(t, 0);
+    EXPECT_EQ(SendMessage(t, KTM_DELETETAB, 0, 0), 0);
+    EXPECT_TRUE(plain(only.left + 1, only.top + 1, only.right - 1, only.bottom - 1));
+  });
+  run();
+}
+
+TEST_F(TabsScreenTest, Paint_MnemonicUnderlineSitsUnderItsCharacter) {
+  spawn("T", [&] {
+    HWND t = Make(KTS_TABS_TOP, 380, 120);
+    // Its bold is synthesised, a pixel wider for every character.
+    HFONT font = CreateFont(13, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+    SendMessage(t, WM_SETFONT, font, 0);
+    Add(t, {"Selected", "A &wide unselected tab"});
+    SendMessage(t, KTM_SETSEL, 0, 0);
+    SendMessage(t, WM_PAINT, 0, 0);
+    const RECT tr = TabRect(t, 1, KTM_GETTEXTRECT);
+    // Drawn centred in the normal font: where "A " ends, the 'w' begins.
+    HDC dc = GetDC(t);
+    HGDIOBJ old = SelectObject(dc, static_cast<HFONT>(SendMessage(t, WM_GETFONT, 0, 0)));
+    const char* shown = "A wide unselected tab";
+    const int extent = LOWORD(GetTextExtent(dc, shown, static_cast<INT>(std::strlen(shown))));
+    const int before = LOWORD(GetTextExtent(dc, shown, 2));
+    const int start = (tr.left + tr.right) / 2 - extent / 2 + before;
+    const int width = LOWORD(GetTextExtent(dc, "w", 1));
+    SelectObject(dc, old);
+    ReleaseDC(t, dc);
+    // The text rectangle is the bold text's: the normal text starts inside it.
+    ASSERT_NE(start, tr.left + before);
+    const std::vector<COLORREF> row = Pixels(
+        t, RECT{tr.left, static_cast<INT>(tr.bottom - 1), tr.right, tr.bottom});
+    std::vector<int> black;
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (row[i] == RGB(0, 0, 0)) black.push_back(tr.left + static_cast<int>(i));
+    }
+    ASSERT_FALSE(black.empty());
+    EXPECT_EQ(black.front(), start);
+    EXPECT_EQ(black.back(), start + width - 1);
+    DestroyWindow(t);
+    DeleteObject(font);
+  });
+  run();
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ void UnwatchSocket(int s) {
 int WaitForEvents() {
   LoopState& loop = Loop();
   const long ms = TimeoutFromDeadlines(GetTickCount(), loop.deadlines.data(), kDeadlines);
-  sc::TIMEVAL t{static_cast<win16::LONG>(ms / 1000), static_cast<win16::LONG>((ms % 1000) * 1000)};
+  sc::TIMEVAL t{static_cast<LONG>(ms / 1000), static_cast<LONG>((ms % 1000) * 1000)};
   vostsock::SocketSet readSet = loop.readSet, writeSet = loop.writeSet;
   const int n = sc::select(128, &readSet, &writeSet, nullptr, ms < 0 ? nullptr : &t);
   if (n < 0) return -1;

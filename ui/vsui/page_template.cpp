@@ -160,7 +160,8 @@ int CreatePageControls(PageRecord* page, HWND owner, WORD areaId) {
     const uint8_t* creation = nullptr;
     const uint8_t* next = ParseDialogItem(item, end, &f, cls, text, &creation);
     if (!next) return 0;
-    RECT r{f.x, f.y, static_cast<INT>(f.x + f.cx), static_cast<INT>(f.y + f.cy)};
+    RECT r{static_cast<INT>(f.x), static_cast<INT>(f.y), static_cast<INT>(f.x + f.cx),
+           static_cast<INT>(f.y + f.cy)};
     MapDialogRect(owner, &r);
     HWND c = CreateWindowEx(0, cls, text, f.style & ~kVisible, origin.x + r.left, origin.y + r.top,
                             r.right - r.left, r.bottom - r.top, owner, f.id, instance,

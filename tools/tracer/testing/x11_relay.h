@@ -247,12 +247,17 @@ class Relay {
 };
 
 // A pcap (Ethernet, IPv4, TCP) of one connection's slices, with its handshake.
+// With `append` the connection is added to the end of an existing capture
+// (give each its own client port), so one file can hold several.
 class PcapWriter {
  public:
-  PcapWriter(const std::string& path, uint16_t serverPort)
-      : out_(path, std::ios::binary), port_(serverPort) {
+  PcapWriter(const std::string& path, uint16_t serverPort, uint16_t clientPort = 45000,
+             bool append = false)
+      : out_(path, append ? std::ios::binary | std::ios::app : std::ios::binary),
+        port_(serverPort),
+        clientPort_(clientPort) {
     uint32_t hdr[6] = {0xa1b2c3d4, 0x00040002, 0, 0, 262144, 1};
-    out_.write(reinterpret_cast<const char*>(hdr), sizeof hdr);
+    if (!append) out_.write(reinterpret_cast<const char*>(hdr), sizeof hdr);
     Segment(true, 0x02, {});   // SYN
     Segment(false, 0x12, {});  // SYN ACK
     Segment(true, 0x10, {});   // ACK
@@ -279,7 +284,7 @@ class PcapWriter {
     ip[10] = static_cast<uint8_t>(~sum >> 8);
     ip[11] = static_cast<uint8_t>(~sum);
     uint8_t* tcp = ip + 20;
-    uint16_t sport = fromClient ? 45000 : port_, dport = fromClient ? port_ : 45000;
+    uint16_t sport = fromClient ? clientPort_ : port_, dport = fromClient ? port_ : clientPort_;
     uint32_t& seq = fromClient ? clientSeq_ : serverSeq_;
     uint32_t ack = fromClient ? serverSeq_ : clientSeq_;
     auto put32 = [](uint8_t* p, uint32_t v) {
@@ -299,7 +304,7 @@ class PcapWriter {
     out_.write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
   }
   std::ofstream out_;
-  uint16_t port_;
+  uint16_t port_, clientPort_;
   uint32_t clientSeq_ = 1000, serverSeq_ = 5000, time_ = 1000000;
 };
 
