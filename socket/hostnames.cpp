@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/kernel/kernel.h"
+#include "socket/backend.h"
 #include "socket/hostnames.h"
 #include "socket/state.h"
 
@@ -107,12 +108,41 @@ ws::HOSTENT* NewtLookup(int slot, INT r) {
   return nullptr;
 }
 
+// Request 11 through the request channel, its record read through its far
+// pointers (the name at most 63 characters, the address as long as the
+// record says, at most 16 bytes); false with the channel's error kept.
+bool ChannelLookup(const char* name, BackendHostAnswer& a, INT& error) {
+  const net::NetHostRecord* r = moduleHostByName(name);
+  if (!r) {
+    error = VKGETERRNO() > 1000 ? VKGETERRNO() - 1000 : 0;
+    return false;
+  }
+  a = BackendHostAnswer{};
+  for (WORD i = 0; i < 63; ++i) {
+    const char* c = static_cast<const char*>(moduleHostPointer(r->name + i, 1));
+    if (!c || !*c) break;
+    a.name += *c;
+  }
+  a.type = r->addressType;
+  a.length = std::min<WORD>(r->addressLength, sizeof a.address);
+  const void* addr = moduleHostPointer(r->addressList, a.length);
+  if (!addr) return false;
+  std::memcpy(a.address, addr, a.length);
+  return true;
+}
+
+// The bound back end's look-up: the request channel's, or a test's stand-in.
+BackendHostLookup BackendLookup() {
+  if (H().backend) return H().backend;
+  return backendBound() ? &ChannelLookup : nullptr;
+}
+
 ws::HOSTENT* Backend(const char* text) {
-  HostRecords& h = H();
-  if (!h.backend) return nullptr;
+  BackendHostLookup lookup = BackendLookup();
+  if (!lookup) return nullptr;
   BackendHostAnswer a;
   INT error = 0;
-  if (!h.backend(text, a, error)) {
+  if (!lookup(text, a, error)) {
     setErrno(1000 + error);
     return nullptr;
   }
@@ -229,7 +259,7 @@ void* VKGETHOSTBYADDR(LPCSTR address, INT length, INT type) {
     if (ws::HOSTENT* rec = NewtLookup(slot, r)) return rec;
     toHostsFile = r <= 0;
   }
-  if (!toHostsFile && H().backend) {
+  if (!toHostsFile && BackendLookup()) {
     char text[24];
     const BYTE* a = reinterpret_cast<const BYTE*>(address);
     if (length == 4) {
@@ -267,10 +297,10 @@ INT VKGETHOSTNAME(LPSTR buffer, INT length) {
       return 0;
     }
   }
-  if (h.backend) {
+  if (BackendHostLookup lookup = BackendLookup()) {
     BackendHostAnswer a;
     INT error = 0;
-    if (h.backend("", a, error)) {
+    if (lookup("", a, error)) {
       if (!a.name.empty() && a.name.size() < static_cast<size_t>(length)) {
         std::memcpy(buffer, a.name.c_str(), a.name.size() + 1);
         return 0;

@@ -26,10 +26,10 @@ bool ParseHostsLine(const char* text, HostsLine& out);
 // line); false when none did or there is no hosts file.
 bool ScanHostsFile(HostsLine& line, bool (*match)(const HostsLine&, const void*), const void* key);
 
-// Request 11 of a bound network back end.  The request channel sets the
-// look-up while a back end is open (and clears it when it closes); it
-// answers with the host record's name, type, length and first address, or
-// false with the back end's own error number.
+// Request 11 of a bound network back end, through the request channel
+// (moduleHostByName); a test can set a look-up of its own in its place.
+// It answers with the host record's name, type, length and first address,
+// or false with the back end's own error number.
 struct BackendHostAnswer {
   std::string name;
   WORD type = VKAF_INET;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "netback/testing/loopback_backend.h"
 #include "platform/winsock/winsock_module.h"
 #include "socket/hostnames.h"
 #include "socket/testing/vostsock_fixture.h"
@@ -140,6 +141,33 @@ TEST_F(HostNamesTest, ByAddress_DecnetAddressAsksTheBackEndForAreaDotNode) {
     EXPECT_EQ(VKGETHOSTBYNAME("nowhere"), nullptr);
     EXPECT_EQ(VKGETERRNO(), 1065);
     SetBackendHostLookup(nullptr);
+    VKCLEANUP();
+  });
+  run();
+}
+
+// With a back-end DLL bound, a name goes to its request 11 through the
+// request channel.
+class HostNamesBackEndTest : public VostsockTest {
+ protected:
+  void SetUp() override {
+    VostsockTest::SetUp();
+    installModule(net::loopback::kDll);
+    writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=Loop\n");
+  }
+};
+
+TEST_F(HostNamesBackEndTest, ByName_AsksTheBackEnd) {
+  spawn("app", [&] {
+    VKDATA d = Start();
+    ASSERT_EQ(d.capabilities & VKCAP_NETWORK, VKCAP_NETWORK);
+    auto* h = static_cast<ws::HOSTENT*>(VKGETHOSTBYNAME("localhost"));
+    ASSERT_NE(h, nullptr) << VKGETERRNO();
+    EXPECT_STREQ(h->h_name, "localhost");
+    EXPECT_EQ(FirstAddress(h), Addr("127.0.0.1"));
+    EXPECT_EQ(h->h_aliases, nullptr) << "the copy record";
+    EXPECT_EQ(VKGETHOSTBYNAME("no.such.host"), nullptr);
+    EXPECT_NE(VKGETERRNO(), 0);
     VKCLEANUP();
   });
   run();
