@@ -53,8 +53,10 @@ bool StartFailed() {
 bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
   auto& st = S();
   if (message >= WM_VK_SELECT && message < WM_VK_SELECT + kMaxSockets) {
-    // Only Windows Sockets and NEWT sockets are announced this way, and
-    // neither stack is bound: nothing to pass on.
+    int s = static_cast<int>(message - WM_VK_SELECT);
+    const SocketEntry& e = st.sockets[s];
+    if (e.kind == KIND_WINSOCK && e.winsock.handle == wParam) wakeSocketOwner(s);
+    if (e.kind == KIND_NEWT && e.newtHandle == LOWORD(static_cast<DWORD>(lParam))) wakeSocketOwner(s);
     return true;
   }
   if (message >= WM_VK_HOSTLOOKUP && message < WM_VK_HOSTLOOKUP + kMaxTasks) {
@@ -69,22 +71,41 @@ bool Route(UINT message, WPARAM wParam, LPARAM lParam) {
   return false;
 }
 
+void Warn(const char* text) { MessageBox(0, text, "PC-Vosta Warning", MB_ICONEXCLAMATION); }
+
 // Chooses the network software by the configured type.  A type that cannot
 // be bound leaves the library with local sockets, serial ports and files.
 void ChooseNetwork() {
+  auto& st = S();
   std::string type = NetworkTypeSetting();
   if (type.empty()) return;
   std::string upper;
   for (char c : type) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "NONET") return;
+  if (upper == "WINSOCK") {
+    if (BindWinsock(st.vkdata)) {
+      st.vkdata.capabilities |= VKCAP_WINSOCK | VKCAP_NETWORK;
+      return;
+    }
+    if (!st.winsock.refusedDescription.empty()) {
+      std::string text = "Failed to initialize Windows Sockets\n\nWinsock description:\n" +
+                         st.winsock.refusedDescription;
+      Warn(text.c_str());
+      return;
+    }
+  }
+  if (upper == "NEWT" && BindNewt()) {
+    st.vkdata.capabilities |= VKCAP_NEWT | VKCAP_NETWORK;
+    return;
+  }
   // Any other type: a resident DOS module, else the back-end DLL nb<type>.dll.
-  if (backendOpen(type)) {
+  if (upper != "WINSOCK" && upper != "NEWT" && backendOpen(type)) {
     S().vkdata.capabilities |= VKCAP_NETWORK;
     return;
   }
   char text[96];
   std::snprintf(text, sizeof text, "Failed to initialize network type \"%s\"", type.c_str());
-  MessageBox(0, text, "PC-Vosta Warning", MB_ICONEXCLAMATION);
+  Warn(text);
 }
 
 bool Initialise() {
@@ -124,6 +145,8 @@ bool Initialise() {
 
 void Shutdown() {
   auto& st = S();
+  UnbindWinsock();
+  UnbindNewt();
   if (backendBound()) backendClose(true);
   if (st.window) DestroyWindow(st.window);
   if (st.timer) KillTimer(0, st.timer);
@@ -208,8 +231,10 @@ INT VKMAIN(WORD) {
         timer = true;
         continue;
       }
-      // No SNMP agent can be opened without NEWT: nobody to relay 0x443 to.
-      if (m.message == WM_VK_SNMP) continue;
+      if (m.message == WM_VK_SNMP) {
+        RelaySnmp();
+        continue;
+      }
       if (Route(m.message, m.wParam, m.lParam)) continue;
       DispatchMessage(&m);
     }
@@ -220,7 +245,10 @@ INT VKMAIN(WORD) {
 
 // VOSTSOCK.34
 LRESULT VOSTSOCKWINDOWPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_VK_SNMP) return 1;
+  if (message == WM_VK_SNMP) {
+    RelaySnmp();
+    return 1;
+  }
   if (Route(message, wParam, lParam)) return 1;
   return DefWindowProc(hwnd, message, wParam, lParam);
 }

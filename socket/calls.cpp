@@ -46,6 +46,10 @@ INT VKSOCKET(INT family, INT type, INT protocol) {
     attachSocket(s, KIND_LOCAL, STATE_CREATED, static_cast<WORD>(type));
   } else if (family == VKAF_PSEUDO) {
     attachSocket(s, KIND_PSEUDO, STATE_CREATED, static_cast<WORD>(type));
+  } else if (family == VKAF_INET && WinsockBound()) {
+    if (wsSocket(s, type) < 0) return -1;
+  } else if (family == VKAF_INET && NewtBound()) {
+    if (newtSocket(s, type) < 0) return -1;
   } else if (backendBound() &&
              (family != VKAF_INET || !(S().vkdata.capabilities & (VKCAP_WINSOCK | VKCAP_NEWT)))) {
     if (moduleCreate(s, family, type, protocol) < 0) return -1;
@@ -64,6 +68,8 @@ INT VKBIND(INT s, const void* address, INT length) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localBind(s, address, length);
+    case KIND_WINSOCK: return wsBind(s, address, length);
+    case KIND_NEWT: return newtBind(s, address, length);
     case KIND_MODULE: return moduleBind(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
@@ -76,6 +82,8 @@ INT VKLISTEN(INT s, INT backlog) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localListen(s, backlog);
+    case KIND_WINSOCK: return wsListen(s, backlog);
+    case KIND_NEWT: return newtListen(s, backlog);
     case KIND_MODULE: return moduleListen(s);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
@@ -90,6 +98,8 @@ INT VKACCEPT(INT s, void* address, INT* length) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localAccept(s, address, length); break;
+    case KIND_WINSOCK: r = wsAccept(s, address, length); break;
+    case KIND_NEWT: r = newtAccept(s, address, length); break;
     case KIND_MODULE: r = moduleAccept(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
@@ -109,6 +119,8 @@ INT VKCONNECT(INT s, const void* address, INT length) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localConnect(s, address, length); break;
+    case KIND_WINSOCK: r = wsConnect(s, address, length); break;
+    case KIND_NEWT: r = newtConnect(s, address, length); break;
     case KIND_MODULE: r = moduleConnect(s, address, length); break;
     case KIND_PSEUDO: return PseudoWait(s);
     default: return NotSupported();
@@ -125,6 +137,8 @@ INT VKRECV(INT s, LPSTR buffer, INT length, INT flags) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localRecv(s, buffer, length, flags); break;
+    case KIND_WINSOCK: r = wsRecv(s, buffer, length, flags, nullptr, nullptr, false); break;
+    case KIND_NEWT: r = newtRecv(s, buffer, length, flags, nullptr, nullptr, false); break;
     case KIND_MODULE: r = moduleRecv(s, buffer, length, flags); break;
     case KIND_SERIAL: r = serialRecv(s, buffer, length); break;
     case KIND_FILE: r = fileRecv(s, buffer, length); break;
@@ -149,6 +163,14 @@ INT VKRECVFROM(INT s, LPSTR buffer, INT length, INT flags, void* address, INT* a
       }
       return r;
     }
+    case KIND_WINSOCK:
+    case KIND_NEWT: {
+      INT r = e->kind == KIND_WINSOCK
+                  ? wsRecv(s, buffer, length, flags, address, addressLength, true)
+                  : newtRecv(s, buffer, length, flags, address, addressLength, true);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
     case KIND_MODULE: {
       INT r = moduleRecvFrom(s, buffer, length, flags, address, addressLength);
       if (r >= 0) noteTransfer(s);
@@ -167,6 +189,8 @@ INT VKSEND(INT s, LPCSTR buffer, INT length, INT flags) {
   INT r;
   switch (e->kind) {
     case KIND_LOCAL: r = localSend(s, buffer, length); break;
+    case KIND_WINSOCK: r = wsSend(s, buffer, length, flags, nullptr, 0, false); break;
+    case KIND_NEWT: r = newtSend(s, buffer, length, flags, nullptr, 0, false); break;
     case KIND_MODULE: r = moduleSend(s, buffer, length, flags); break;
     case KIND_SERIAL: r = serialSend(s, buffer, length); break;
     case KIND_FILE: r = fileSend(s, buffer, length); break;
@@ -182,6 +206,14 @@ INT VKSENDTO(INT s, LPCSTR buffer, INT length, INT flags, const void* address, I
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
+    case KIND_WINSOCK:
+    case KIND_NEWT: {
+      BlockingCall call;
+      INT r = e->kind == KIND_WINSOCK ? wsSend(s, buffer, length, flags, address, addressLength, true)
+                                      : newtSend(s, buffer, length, flags, address, addressLength, true);
+      if (r >= 0) noteTransfer(s);
+      return r;
+    }
     case KIND_MODULE: {
       BlockingCall call;
       INT r = moduleSendTo(s, buffer, length, flags, address, addressLength);
@@ -202,6 +234,8 @@ INT VKCLOSESOCKET(INT s) {
     case KIND_LOCAL: return localClose(s);
     case KIND_SERIAL: return serialClose(s);
     case KIND_FILE: return fileClose(s);
+    case KIND_WINSOCK: return wsClose(s);
+    case KIND_NEWT: return newtClose(s);
     case KIND_MODULE: return moduleClose(s);
     default:
       detachSocket(s);
@@ -210,11 +244,13 @@ INT VKCLOSESOCKET(INT s) {
 }
 
 // VOSTSOCK.25
-INT VKSHUTDOWN(INT s, INT) {
+INT VKSHUTDOWN(INT s, INT how) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localShutdown(s);
+    case KIND_WINSOCK: return wsShutdown(s, how);
+    case KIND_NEWT: return 0;
     case KIND_MODULE:
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
@@ -227,6 +263,8 @@ INT VKGETPEERNAME(INT s, void* address, INT* length) {
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return localName(s, address, length);
+    case KIND_WINSOCK: return wsName(s, address, length, true);
+    case KIND_NEWT: return newtName(s, address, length, true);
     case KIND_MODULE: return modulePeerName(s, address, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
@@ -237,15 +275,19 @@ INT VKGETPEERNAME(INT s, void* address, INT* length) {
 INT VKGETSOCKNAME(INT s, void* address, INT* length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
+  if (e->kind == KIND_WINSOCK) return wsName(s, address, length, false);
+  if (e->kind == KIND_NEWT) return newtName(s, address, length, false);
   if (e->kind == KIND_MODULE) return moduleSockName(s, address, length);
   return VKGETPEERNAME(s, address, length);
 }
 
 // VOSTSOCK.10
-INT VKGETSOCKOPT(INT s, INT, INT, void*, INT*) {
+INT VKGETSOCKOPT(INT s, INT level, INT option, void* value, INT* length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
+    case KIND_WINSOCK: return wsGetOption(s, level, option, value, length);
+    case KIND_NEWT: return newtGetOption(s, level, option, value, length);
     case KIND_LOCAL:
     case KIND_MODULE: return fail(WSAENOPROTOOPT);
     case KIND_PSEUDO: return 0;
@@ -254,11 +296,13 @@ INT VKGETSOCKOPT(INT s, INT, INT, void*, INT*) {
 }
 
 // VOSTSOCK.24
-INT VKSETSOCKOPT(INT s, INT, INT option, const void* value, INT length) {
+INT VKSETSOCKOPT(INT s, INT level, INT option, const void* value, INT length) {
   SocketEntry* e = checkSocket(s);
   if (!e) return -1;
   switch (e->kind) {
     case KIND_LOCAL: return option == 0x1003 ? 0 : fail(WSAENOPROTOOPT);
+    case KIND_WINSOCK: return wsSetOption(s, level, option, value, length);
+    case KIND_NEWT: return newtSetOption(s, level, option, value, length);
     case KIND_MODULE: return moduleSetOption(s, option, value, length);
     case KIND_PSEUDO: return 0;
     default: return NotSupported();
@@ -292,6 +336,8 @@ INT VKIOCTLSOCKET(INT s, LONG request, DWORD* argument) {
   switch (e->kind) {
     case KIND_LOCAL: return localIoctl(s, req, argument);
     case KIND_SERIAL: return serialIoctl(s, req, argument);
+    case KIND_WINSOCK: return wsIoctl(s, req, argument);
+    case KIND_NEWT: return newtIoctl(s, req, argument);
     case KIND_MODULE: return moduleIoctl(s, req, argument);
     case KIND_FILE:
       if (req != VKFIONSPACE) return fail(WSAENOTSOCK);
@@ -374,17 +420,6 @@ LPSTR VKINET_NTOA(DWORD address) {
                 (address >> 16) & 0xFF, address >> 24);
   return out;
 }
-
-// VOSTSOCK.27-29: host names need a network stack; none is bound.
-void* VKGETHOSTBYADDR(LPCSTR, INT, INT) {
-  setErrno(WSAHOST_NOT_FOUND);
-  return nullptr;
-}
-void* VKGETHOSTBYNAME(LPCSTR) {
-  setErrno(WSAHOST_NOT_FOUND);
-  return nullptr;
-}
-INT VKGETHOSTNAME(LPSTR, INT) { return fail(VKE_NOBACKEND); }
 
 // VOSTSOCK.36: only a module back end can start a remote client.
 INT VKRUNCLIENT(LPCSTR host, LPCSTR user, LPCSTR password, LPCSTR account, LPCSTR command) {

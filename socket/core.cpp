@@ -53,8 +53,8 @@ int currentSlot() { return findTask(GetCurrentTask()); }
 INT setErrno(INT n) {
   int slot = currentSlot();
   if (slot < 0) return 0;
-  // Without Windows Sockets the stack's own error has no number of its own.
-  if (n == 0) n = 1;
+  // The bound stack's own error; without Windows Sockets it has no number.
+  if (n == 0) n = WinsockBound() ? WinsockLastError() : 1;
   // Would-block from the network back end or from NEWT.
   if (n == 1035 || n == 1435) n = WSAEWOULDBLOCK;
   S().tasks[slot].err = n;
@@ -198,6 +198,9 @@ void ReleaseTask(int slot, HTASK task) {
   for (int s = 0; s < kMaxSockets; ++s) {
     if (st.sockets[s].kind != KIND_FREE && st.sockets[s].creator == task) VKCLOSESOCKET(s);
   }
+  if (WinsockBound()) WinsockTaskCleanup();
+  // NEWT's own clean-up of the task's heap block belonged to the vendor's
+  // library; the stand-in frees a task's state when the task ends.
   // Leave the deadline list if a wait was cut short.
   for (INT* link = &st.deadlineHead; *link >= 0; link = &st.tasks[*link].next) {
     if (*link == slot) {
@@ -262,6 +265,9 @@ BOOL VKSTARTUP(WORD flags, LPCSTR, LPVOID, VKDATA* info) {
       if (freeSlot < 0) {
         st.vkdata.refusal = VKE_TASKTABLEFULL;
         result = FALSE;
+      } else if (WinsockBound() && !WinsockTaskStartup()) {
+        st.vkdata.refusal = VKE_REFUSEDTASK;
+        result = FALSE;
       } else {
         slot = freeSlot;
         st.tasks[slot] = TaskEntry{};
@@ -274,7 +280,11 @@ BOOL VKSTARTUP(WORD flags, LPCSTR, LPVOID, VKDATA* info) {
       TaskEntry& t = st.tasks[slot];
       t.options |= flags;
       if (flags & VKOPT_ACCELERATORS) t.accelTable = accelIn;
-      if (flags & VKOPT_NOTIFYWINDOW) t.notifyWindow = notifyIn ? notifyIn : st.window;
+      if (flags & VKOPT_NOTIFYWINDOW) {
+        t.notifyWindow = notifyIn ? notifyIn : st.window;
+        wsRetarget(self);
+        newtRetarget(self);
+      }
     }
   }
   if (st.taskCount == 0) stopBackground();

@@ -1,18 +1,16 @@
 // VOSTSOCK.DLL and VKMAIN.EXE: the export table by ordinal.
 #include "platform/kernel/module.h"
 
+#include "socket/snmp_relay.h"
 #include "socket/state.h"
 
 namespace pcv::vostsock {
 
 namespace {
 
-// VOSTSOCK.40-64: the SNMP agent is reached only through NEWT, which is not
-// bound here; SNMP_OPENAGT answers 0 (no agent) and so do the forwarders.
-DWORD SnmpUnavailable() { return 0; }
-
 #define VK_ROW(ord, fn) ExportRow{ord, #fn, PCV_PROC(fn)}
-#define SNMP_ROW(ord, name) ExportRow{ord, name, PCV_PROC(SnmpUnavailable)}
+// The forwarders are function pointers already.
+#define SNMP_ROW(ord, exp, entry) ExportRow{ord, #exp, reinterpret_cast<::win16::FARPROC>(exp)},
 
 const ModuleDef kVostsock{
     .name = "VOSTSOCK",
@@ -58,31 +56,9 @@ const ModuleDef kVostsock{
             VK_ROW(36, VKRUNCLIENT),
             VK_ROW(37, VKWAITMUTEX),
             VK_ROW(38, VKRELEASEMUTEX),
-            SNMP_ROW(40, "SNMP_CLOSEAGT"),
-            SNMP_ROW(41, "SNMP_COUNTVB"),
-            SNMP_ROW(42, "SNMP_CREATEMSG"),
-            SNMP_ROW(43, "SNMP_DESTROYMSG"),
-            SNMP_ROW(44, "SNMP_GETCOMMUNITY"),
-            SNMP_ROW(45, "SNMP_GETPDUREQUEST"),
-            SNMP_ROW(46, "SNMP_GETREQUEST"),
-            SNMP_ROW(47, "SNMP_GETVB"),
-            SNMP_ROW(48, "SNMP_GETVERSION"),
-            SNMP_ROW(49, "SNMP_NEXTVB"),
-            SNMP_ROW(50, "SNMP_OPENAGT"),
-            SNMP_ROW(51, "SNMP_PUTREPLY"),
-            SNMP_ROW(52, "SNMP_PUTTRAP"),
-            SNMP_ROW(53, "SNMP_REWINDVB"),
-            SNMP_ROW(54, "SNMP_SETAGENTADDR"),
-            SNMP_ROW(55, "SNMP_SETCOMMUNITY"),
-            SNMP_ROW(56, "SNMP_SETENTERPRISE"),
-            SNMP_ROW(57, "SNMP_SETGENERICTRAP"),
-            SNMP_ROW(58, "SNMP_SETPDUREQUEST"),
-            SNMP_ROW(59, "SNMP_SETREQUESTID"),
-            SNMP_ROW(60, "SNMP_SETTIMESTAMP"),
-            SNMP_ROW(61, "SNMP_SETVB"),
-            SNMP_ROW(62, "SNMP_SETVERSION"),
-            SNMP_ROW(63, "SNMP_GETSOURCEADDR"),
-            SNMP_ROW(64, "SNMP_SETERRSTATUS"),
+            // VOSTSOCK.40-64: forwarders to NEWT's snmp.dll (snmp_relay.h).
+            VK_SNMP_FORWARDERS(SNMP_ROW)
+            VK_ROW(50, SNMP_OPENAGT),
         },
 };
 

@@ -40,17 +40,22 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     rd.w[i] = readSet ? readSet->w[i] : 0;
     wr.w[i] = writeSet ? writeSet->w[i] : 0;
   }
-  bool serial = false, backEnd = false;
+  bool serial = false, backEnd = false, winsock = false, newt = false;
   for (int i = 0; i < words; ++i) {
     DWORD both = rd.w[i] | wr.w[i];
     if (both & st.freeSet.w[i]) return fail(WSAEBADF);
     if (both & st.kindSet[KIND_SERIAL].w[i]) serial = true;
+    if (both & st.kindSet[KIND_WINSOCK].w[i]) winsock = true;
+    if (both & st.kindSet[KIND_NEWT].w[i]) newt = true;
     if (both & st.kindSet[KIND_MODULE].w[i]) backEnd = true;
   }
+  // The parts in their order, each that applies setting the step.
   DWORD step = kOneDay;
+  if (winsock) step = wsSelectStep(rd, n);
   // The module part: the back end's slots of the sets' module sockets.
   ModuleSelect module = moduleSelectPrepare(rd, wr, n);
   if (module.any) step = module.step;
+  if (newt) step = 500;
   if (serial) step = kSerialStep;
   // The tick count is compared as a signed distance, so a deadline further
   // off than 2^31 ms (24.8 days) could not be told from a past one: such a
@@ -81,10 +86,20 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     }
     if (inLibrary) result += 1;
     if (serial) result += serialReady(rd, wr, rOut, wOut, words);
+    if (winsock) {
+      int r = wsSelect(rd, wr, rOut, wOut, n);
+      if (r < 0) return -1;
+      result += r;
+    }
     if (module.any) {
       int m = moduleSelectPoll(module, rd, wr, n, rOut, wOut);
       if (m < 0) return -1;
       result += m;
+    }
+    if (newt) {
+      int r = newtSelect(rd, wr, rOut, wOut, n);
+      if (r < 0) return -1;
+      result += r;
     }
     if (result > 0) break;
     DWORD now = tickNow();
@@ -96,8 +111,8 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
     }
     int r;
     int slot = currentSlot();
-    if (backEnd && step == kSerialStep && slot >= 0 && now - st.tasks[slot].lastTransfer <= kBurst) {
-      // A busy back-end connection is served at full speed: no sleep for
+    if ((backEnd || winsock) && step == kSerialStep && slot >= 0 && now - st.tasks[slot].lastTransfer <= kBurst) {
+      // A busy polled connection is served at full speed: no sleep for
       // 500 ms after the last transfer, since nothing announces its data.
       r = PumpOnce();
     } else {
@@ -106,6 +121,15 @@ INT VKSELECT(INT count, SocketSet* readSet, SocketSet* writeSet, SocketSet* exce
       r = waitEvent(WAIT_UNTIL, until);
     }
     if (r < 0) return -1;
+    // The SNMP agent's news: the select ends with nothing ready, and its
+    // opener asks the agent.
+    if (slot >= 0 && st.tasks[slot].snmpWake) {
+      st.tasks[slot].snmpWake = false;
+      rOut.clear();
+      wOut.clear();
+      result = 0;
+      break;
+    }
   }
   for (int i = 0; i < words; ++i) {
     if (readSet) readSet->w[i] = rOut.w[i];

@@ -9,6 +9,8 @@
 
 #include "platform/kernel/file.h"
 #include "socket/vostsock.h"
+#include "socket/newt.h"
+#include "socket/winsock.h"
 
 namespace pcv::vostsock {
 
@@ -45,6 +47,8 @@ struct TaskEntry {
   // A wake-up for this task is in its queue: one is enough to end a wait,
   // so no second one is posted until the pump has taken it.
   bool wakeQueued = false;
+  // The SNMP agent this task opened has news (ends its VKSELECT with 0).
+  bool snmpWake = false;
 };
 
 struct LocalPart {
@@ -83,6 +87,8 @@ struct SocketEntry {
   LocalPart local;
   SerialPart serial;
   FilePart file;
+  WinsockPart winsock;
+  WORD newtHandle = 0;
 };
 
 struct State {
@@ -113,6 +119,9 @@ struct State {
   ATOM acceleratorAtom = 0;
   bool classRegistered = false;
   bool tablesReset = false;
+  // The network software bound by the background task.
+  WinsockBinding winsock;
+  NewtBinding newt;
 };
 
 State& S();
@@ -181,6 +190,9 @@ int serialReady(const SocketSet& read, const SocketSet& write, SocketSet& readOu
 INT fileRecv(int s, LPSTR buffer, INT length);
 INT fileSend(int s, LPCSTR buffer, INT length);
 INT fileClose(int s);
+
+// WM_VK_SNMP from NEWT's agent library: wakes the task that opened it.
+void RelaySnmp();
 
 // Background task (background.cpp).
 bool startBackground();

@@ -24,6 +24,7 @@
 #include "setup/productini/product_ini.h"
 #include "socket/vostsock.h"
 #include "xserver/config_db.h"
+#include "xserver/snmp_agent.h"
 #include "xserver/trace_link.h"
 
 namespace pcv::xktr {
@@ -907,8 +908,13 @@ INT RunServer(LPCSTR commandLine) {
     }
   }
   PostToUi(WM_VSUI_SERVER_READY);
+  SnmpAgent snmp;
+  snmp.open();
 
-  while (st.running) ServeOnce(nullptr);
+  while (st.running) {
+    ServeOnce(nullptr);
+    snmp.serve();
+  }
 
   // Login sessions end with the server; their notifications get a moment.
   EndSessions();
@@ -919,6 +925,7 @@ INT RunServer(LPCSTR commandLine) {
     TIMEVAL step{0, 100000};
     ServeOnce(&step);
   }
+  snmp.close();
 
   for (auto& c : st.conns) {
     Flush(*c);

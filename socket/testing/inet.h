@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/kernel/types.h"
+#include "platform/winsock/winsock.h"
 
 namespace pcv::vostsock::testing {
 
@@ -25,6 +26,15 @@ inline InetAddress Loopback(uint16_t port) {
   InetAddress a;
   a.port = htons(port);
   a.host = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// The same loopback address as the Windows Sockets record.
+inline winsock::SOCKADDR_IN WsLoopback(int port) {
+  winsock::SOCKADDR_IN a{};
+  a.sin_family = winsock::WS_AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr = htonl(INADDR_LOOPBACK);
   return a;
 }
 
