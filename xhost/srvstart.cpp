@@ -111,13 +111,12 @@ const ModuleDef kVsconsol{.name = "VSCONSOL",
                           .fileName = "VSCONSOL.EXE",
                           .kind = ModuleKind::Program,
                           .winMain = VsconsolMain};
-const ModuleDef kVosta16{.name = "VOSTA16", .fileName = "VOSTA16.DLL", .kind = ModuleKind::Library};
 const ModuleDef kVkstepdn{
     .name = "VKSTEPDN", .fileName = "VKSTEPDN.DLL", .kind = ModuleKind::Library};
 const ModuleDef kVsstepdn{
     .name = "VSSTEPDN", .fileName = "VSSTEPDN.DLL", .kind = ModuleKind::Library};
 ModuleRegistration kRegs[] = {ModuleRegistration(kSrvstart), ModuleRegistration(kVsconsol),
-                              ModuleRegistration(kVosta16), ModuleRegistration(kVkstepdn),
+                              ModuleRegistration(kVkstepdn),
                               ModuleRegistration(kVsstepdn)};
 
 struct BigAppRegistration {
@@ -157,9 +156,6 @@ const ModuleDef& SrvstartModule() {
 }
 const ModuleDef& VsconsolModule() {
   return kVsconsol;
-}
-const ModuleDef& Vosta16Module() {
-  return kVosta16;
 }
 const ModuleDef& VkstepdnModule() {
   return kVkstepdn;

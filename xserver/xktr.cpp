@@ -24,6 +24,7 @@
 #include "setup/productini/product_ini.h"
 #include "socket/vostsock.h"
 #include "xserver/config_db.h"
+#include "xserver/trace_link.h"
 
 namespace pcv::xktr {
 
@@ -92,6 +93,7 @@ struct Conn {
   DWORD stalledSince = 0;  // tick count since hostOut last moved, 0 when empty
   int watchId = -1;
   short watchEvents = 0;
+  uint16_t traceClient = 0;  // display: its number on the tracer's direct link
   bool connecting = false;  // notify: waiting for the user interface's accept
 };
 
@@ -573,6 +575,7 @@ bool HostInput(Conn& c) {
   while (c.out.size() < kRelayHigh) {
     ssize_t n = ::recv(c.hostFd, buf, sizeof buf, MSG_DONTWAIT);
     if (n > 0) {
+      TraceLinkData(c.traceClient, false, buf, static_cast<size_t>(n));
       c.out.append(buf, static_cast<size_t>(n));
       continue;
     }
@@ -661,6 +664,7 @@ void Accept(const Listener& l) {
     c->hostFd = hostFd;
     ::fcntl(c->hostFd, F_SETFL, ::fcntl(c->hostFd, F_GETFL) | O_NONBLOCK);
     Watch(*c);
+    c->traceClient = TraceLinkOpen();
   }
   st.conns.push_back(std::move(c));
   if (l.kind == Service::Display) CountClients();
@@ -726,6 +730,7 @@ bool Input(Conn& c, const char* data, size_t n) {
       return true;
     case Service::Display:
       if (c.hostFd < 0) return false;
+      TraceLinkData(c.traceClient, true, data, n);
       c.hostOut.append(data, n);
       return HostFlush(c);
   }
@@ -747,6 +752,7 @@ void Close(Conn& c) {
   if (c.kind == Service::DiagIn && !c.in.empty()) Log(std::move(c.in));
   c.in.clear();
   CloseHost(c);
+  if (c.kind == Service::Display) TraceLinkClosed(c.traceClient);
   VKCLOSESOCKET(c.sock);
   c.sock = -1;
 }
@@ -805,6 +811,10 @@ void ServeConnections(const SocketSet& rd, const SocketSet& wr) {
 }
 
 LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COMMAND && wParam == 4096) {
+    TraceLinkCommand(lParam);  // the tracer's direct link
+    return 0;
+  }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

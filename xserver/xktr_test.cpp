@@ -554,19 +554,8 @@ TEST_F(XktrTest, Display_RelaysARealX11Connection) {
     Start();
     INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
     ASSERT_GE(s, 0);
-    // Connection set-up: little-endian, protocol 11.0, no authorisation.
-    const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    Send(s, std::string(setup, sizeof setup));
-    char buf[4096];
-    size_t want = 8;
-    while (reply.size() < want) {
-      INT n = VKRECV(s, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0);
-      reply.append(buf, static_cast<size_t>(n));
-      if (reply.size() >= 8) {
-        want = 8 + 4 * (static_cast<uint8_t>(reply[6]) | static_cast<uint8_t>(reply[7]) << 8);
-      }
-    }
+    reply = ExchangeSetup(s);
+    char buf[64];
     ASSERT_EQ(ui::OpenConfigService(), 0);
     int16_t clients = 0;
     EXPECT_EQ(ui::GetConfigInt("exec-real-client-count", &clients), 0);

@@ -47,20 +47,6 @@ HBRUSH ControlBrush(HWND control, HDC hdc, WORD type) {
   return b;
 }
 
-bool ReadFarString(FARPTR p, std::string* out) {
-  out->clear();
-  if (!p) return false;
-  const WORD sel = SELECTOROF(p);
-  const WORD off = OFFSETOF(p);
-  for (uint32_t i = 0; off + i <= 0xFFFF; ++i) {
-    const char* c = static_cast<const char*>(HostPtrOf(MAKELP(sel, static_cast<WORD>(off + i)), 1));
-    if (!c) return false;
-    if (!*c) return true;
-    out->push_back(*c);
-  }
-  return false;
-}
-
 void Notify(HWND control, WORD code) {
   HWND parent = GetParent(control);
   if (!parent) return;

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/kernel/far_string.h"
 #include "platform/kernel/types.h"
 #include "platform/user/paint.h"
 #include "platform/user/user.h"
@@ -151,6 +152,9 @@ void ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
 namespace pcv::controls {
 
+// Strings behind far pointers are read by the one bounded reader.
+using pcv::ReadFarString;
+
 // A control draws itself at once, whenever its state changes, through a
 // window DC (GetDC and ReleaseDC); its WM_PAINT takes the update region
 // first (TakePaint: BeginPaint and EndPaint, so the background is erased and
@@ -165,9 +169,6 @@ win16::HBRUSH SysBrush(int index);
 // The brush a control's parent chooses by WM_CTLCOLOR (or the default).
 win16::HBRUSH ControlBrush(win16::HWND control, win16::HDC hdc, win16::WORD type);
 
-// The text of a far pointer, read byte by byte within its segment; false
-// for a pointer that does not lead to a NUL-terminated string.
-bool ReadFarString(win16::FARPTR p, std::string* out);
 // The button's click as the mouse or the space bar makes it: auto kinds
 // change their state, then BN_CLICKED goes to the parent.
 void ClickButton(win16::HWND button);

@@ -14,6 +14,7 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
 #include "platform/kernel/environment.h"
+#include "platform/kernel/far_string.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
 
@@ -399,11 +400,18 @@ int findnext(find_t* f) { return _dos_findnext(f) == 0 ? 0 : -1; }
 
 const char* getenv(const char* name) {
   if (!name || !*name) return nullptr;
-  auto* block = static_cast<const char*>(win16::HostPtrOf(win16::GetDOSEnvironment()));
+  // The block is read within its selector's limit: a string without its
+  // NUL there ends the search.
+  const win16::FARPTR env = win16::GetDOSEnvironment();
+  const uint32_t room = pcv::FarRoom(env);
+  auto* block = static_cast<const char*>(win16::HostPtrOf(env, room));
   if (!block) return nullptr;
-  size_t len = std::strlen(name);
-  for (const char* p = block; *p; p += std::strlen(p) + 1) {
-    if (strncasecmp(p, name, len) == 0 && p[len] == '=') return p + len + 1;
+  const size_t len = std::strlen(name);
+  for (const char* p = block; p < block + room && *p;) {
+    const auto* end = static_cast<const char*>(std::memchr(p, 0, static_cast<size_t>(block + room - p)));
+    if (!end) break;
+    if (static_cast<size_t>(end - p) > len && strncasecmp(p, name, len) == 0 && p[len] == '=') return p + len + 1;
+    p = end + 1;
   }
   return nullptr;
 }

@@ -7,6 +7,7 @@
 // an item class of 0x80..0x85 names a predefined class.
 #include "platform/dialog/dialog.h"
 #include "platform/dialog/template_reader.h"
+#include "platform/kernel/far_string.h"
 #include "platform/kernel/kernel.h"
 
 namespace pcv::dialog {
@@ -64,17 +65,8 @@ bool ParseTemplate(const uint8_t* bytes, size_t size, DialogTemplate* out) {
 }
 
 size_t TemplateRoom(const void* p) {
-  using namespace win16;
-  const FARPTR far = FarPtrOf(p);
-  if (!far) return 0xFFFF;
-  size_t lo = 1, hi = 0x10000 - OFFSETOF(far);
-  if (!HostPtrOf(far, 1)) return 0;
-  while (lo < hi) {
-    const size_t mid = (lo + hi + 1) / 2;
-    if (HostPtrOf(far, static_cast<DWORD>(mid))) lo = mid;
-    else hi = mid - 1;
-  }
-  return lo;
+  const win16::FARPTR far = win16::FarPtrOf(p);
+  return far ? FarRoom(far) : 0xFFFF;
 }
 
 }  // namespace pcv::dialog

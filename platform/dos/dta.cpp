@@ -14,6 +14,13 @@ uint32_t CurrentDtaLinear() {
   return win16::RealToLinear(sysarea::kDosDataSeg, sysarea::kDefaultDtaOff);
 }
 
+uint8_t* CurrentDtaBytes(uint32_t len) {
+  auto& t = detail::TaskDos();
+  if (t.dtaSet) return RealModeBytes(t.dtaSeg, t.dtaOff, len);
+  const uint32_t lin = CurrentDtaLinear();
+  return RealModeBytes(static_cast<uint16_t>(lin >> 4), static_cast<uint16_t>(lin & 0xF), len);
+}
+
 void SetDta(uint16_t seg, uint16_t off) {
   auto& t = detail::TaskDos();
   t.dtaSet = true;

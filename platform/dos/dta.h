@@ -9,6 +9,9 @@
 namespace pcv::dos {
 
 uint32_t CurrentDtaLinear();
+// The DTA's first `len` bytes, when they fit its segment and what real mode
+// reaches; nullptr otherwise.
+uint8_t* CurrentDtaBytes(uint32_t len);
 void SetDta(uint16_t seg, uint16_t off);
 
 }  // namespace pcv::dos

@@ -13,7 +13,10 @@
 
 #include "platform/dos/drives.h"
 #include "platform/dos/errors.h"
+#include "platform/dos/mcb.h"
 #include "platform/dos/program.h"
+#include "platform/dos/psp.h"
+#include "platform/dos/realmode.h"
 #include "platform/pc/pc.h"
 
 namespace pcv::dos {
@@ -322,6 +325,72 @@ void PackDosTime(int64_t unixTime, uint16_t* time, uint16_t* date) {
   *date = static_cast<uint16_t>(((year - 1980) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
 }
 
+namespace {
+
+// The system file table: one number per open file, shared by the handles
+// that duplicate it, as DOS's SFT numbers them.
+struct SystemFiles {
+  std::vector<std::weak_ptr<DosFile>> entries;
+};
+
+uint8_t SystemFileNumber(const std::shared_ptr<DosFile>& f) {
+  auto& sft = Pc::current().state<SystemFiles>().entries;
+  int free = -1;
+  for (size_t i = 0; i < sft.size(); ++i) {
+    auto held = sft[i].lock();
+    if (held == f) return static_cast<uint8_t>(i);
+    if (!held && free < 0) free = static_cast<int>(i);
+  }
+  if (free < 0) {
+    if (sft.size() >= 0xFE) return 0xFE;  // more files than DOS numbers: the last number
+    sft.emplace_back();
+    free = static_cast<int>(sft.size() - 1);
+  }
+  sft[free] = f;
+  return static_cast<uint8_t>(free);
+}
+
+// Writes the current PSP's job file table (at its 34h pointer, 32h entries)
+// from the handle table in use, within the table's segment.
+void MirrorJft() {
+  const uint16_t psp = CurrentPsp();
+  if (!psp) return;
+  auto& mem = Pc::current().memory();
+  const uint32_t a = win16::RealToLinear(psp, 0);
+  const auto& slots = Handles().slots;
+  const uint16_t size = mem.read16(a + kPspJftSize);
+  const win16::SEGPTR at = mem.read32(a + kPspJftPointer);
+  const auto n = static_cast<uint16_t>(std::min<size_t>(size, slots.size()));
+  uint8_t* jft = RealModeBytes(static_cast<uint16_t>(at >> 16), static_cast<uint16_t>(at), n);
+  if (!jft) return;
+  for (uint16_t i = 0; i < n; ++i) jft[i] = slots[i] ? SystemFileNumber(slots[i]) : 0xFF;
+}
+
+// INT 21h 67h: a table of more than 20 handles no longer fits the PSP; it
+// goes into a block of its own (owned by the PSP, so it goes with it) and
+// 32h/34h name it; 20 or fewer come back to PSP:18h.
+void PlaceJft(int count) {
+  const uint16_t psp = CurrentPsp();
+  if (!psp) return;
+  auto& mem = Pc::current().memory();
+  auto& mcb = Pc::current().state<McbChain>();
+  const uint32_t a = win16::RealToLinear(psp, 0);
+  const win16::SEGPTR old = mem.read32(a + kPspJftPointer);
+  const auto oldSeg = static_cast<uint16_t>(old >> 16);
+  uint16_t seg = psp, off = 0x18;
+  if (count > kDefaultHandles) {
+    seg = mcb.allocate(static_cast<uint16_t>((count + 15) / 16), psp);
+    off = 0;
+    if (!seg) return;  // the table stays where it is; handles past 20 show in no table
+  }
+  if (oldSeg != psp) mcb.free(oldSeg);
+  mem.write16(a + kPspJftSize, static_cast<uint16_t>(std::max(count, kDefaultHandles)));
+  mem.write32(a + kPspJftPointer, MakeSegPtr(seg, off));
+  MirrorJft();
+}
+
+}  // namespace
+
 void NewPspHandleTable(uint16_t psp) {
   auto& tables = Pc::current().state<PspHandles>().tables;
   tables.erase(psp);
@@ -337,6 +406,7 @@ int AllocateHandle(std::shared_ptr<DosFile> file, uint16_t* err) {
   for (size_t i = 0; i < slots.size(); ++i) {
     if (!slots[i]) {
       slots[i] = std::move(file);
+      MirrorJft();
       return static_cast<int>(i);
     }
   }
@@ -364,6 +434,7 @@ bool SetHandleCount(int count, uint16_t* err) {
     }
   }
   slots.resize(count);
+  PlaceJft(count);
   return true;
 }
 
@@ -509,6 +580,7 @@ bool Close(int handle, uint16_t* err) {
     return false;
   }
   slots[handle].reset();
+  MirrorJft();
   return true;
 }
 

@@ -11,30 +11,19 @@
 #include "platform/dos/errors.h"
 #include "platform/dos/files.h"
 #include "platform/dos/interrupts.h"
+#include "platform/dos/realmode.h"
 #include "platform/pc/pc.h"
 
 namespace pcv::dos {
 
 namespace {
 
-uint32_t Linear(uint16_t seg, uint16_t off) { return (uint32_t(seg) << 4) + off; }
-
-// The bytes from seg:off to the end of the segment, at most `len`.
-uint8_t* Bytes(uint16_t seg, uint16_t off, uint32_t len) {
-  return Pc::current().memory().host(Linear(seg, off), len);
-}
+// The bytes from seg:off, `len` of them, within the segment; nullptr when
+// they do not fit.
+uint8_t* Bytes(uint16_t seg, uint16_t off, uint32_t len) { return RealModeBytes(seg, off, len); }
 
 // An ASCIIZ name at seg:off; DOS looks at no more than 128 bytes.
-std::string Name(uint16_t seg, uint16_t off) {
-  auto& mem = Pc::current().memory();
-  std::string s;
-  for (uint32_t a = Linear(seg, off); s.size() < 128; ++a) {
-    uint8_t* p = mem.host(a, 1);
-    if (!p || !*p) break;
-    s.push_back(static_cast<char>(*p));
-  }
-  return s;
-}
+std::string Name(uint16_t seg, uint16_t off) { return RealModeString(seg, off, 128); }
 
 void Ok(RealModeRegs& r) { r.setCarry(false); }
 void Fail(RealModeRegs& r, uint16_t err) {
@@ -51,10 +40,7 @@ void OpenResult(RealModeRegs& r, int h, const uint16_t& err) {
 }
 
 // The find record in the DTA; nullptr when there is no DTA to write.
-uint8_t* FindRecord() {
-  uint32_t lin = CurrentDtaLinear();
-  return lin ? Pc::current().memory().host(lin, findrec::kRecordSize) : nullptr;
-}
+uint8_t* FindRecord() { return CurrentDtaBytes(findrec::kRecordSize); }
 
 void Ioctl(RealModeRegs& r) {
   uint16_t err = kErrNone;
@@ -77,7 +63,7 @@ void Ioctl(RealModeRegs& r) {
       return Done(r, f->setDeviceInfo(r.dx(), &err), err);
     case 0x02:
     case 0x03: {
-      uint32_t room = 0x10000u - r.dx();
+      const uint32_t room = RealModeRoom(r.ds, r.dx(), 0x10000u - r.dx());
       uint8_t* buf = Bytes(r.ds, r.dx(), room);
       if (!buf) return Fail(r, kErrInvalidData);
       int32_t n = sub == 0x02 ? f->ioctlRead(buf, room, r.cx(), &err)
@@ -180,9 +166,14 @@ void Register(Pc&) {
   for (uint8_t fn : {uint8_t(0x3F), uint8_t(0x40)}) {
     RegisterInt21(fn, [fn](RealModeRegs& r) {
       uint16_t err = kErrNone;
-      uint8_t* buf = Bytes(r.ds, r.dx(), r.cx());
+      // The transfer stops at the buffer's segment end (and at the end of
+      // what real mode reaches), never past it.
+      const uint32_t room = RealModeRoom(r.ds, r.dx(), r.cx());
+      if (r.cx() && !room) return Fail(r, kErrInvalidData);
+      uint8_t* buf = Bytes(r.ds, r.dx(), room);
       if (!buf) return Fail(r, kErrInvalidData);
-      int32_t n = fn == 0x3F ? Read(r.bx(), buf, r.cx(), &err) : Write(r.bx(), buf, r.cx(), &err);
+      const auto len = static_cast<uint16_t>(room);
+      int32_t n = fn == 0x3F ? Read(r.bx(), buf, len, &err) : Write(r.bx(), buf, len, &err);
       if (n < 0) return Fail(r, err);
       r.setAx(static_cast<uint16_t>(n));
       Ok(r);

@@ -20,6 +20,7 @@ namespace {
 constexpr uint16_t kErrorInvalidHandle = 6;
 constexpr uint16_t kErrorInsufficientMemory = 8;
 constexpr uint16_t kErrorInvalidBlock = 9;
+constexpr uint16_t kErrorMcbDestroyed = 7;
 
 McbChain& Mcb() { return Pc::current().state<McbChain>(); }
 LinearMemory& Mem() { return Pc::current().memory(); }
@@ -38,15 +39,8 @@ void WriteChar(RealModeRegs& r) {  // 02h
 }
 
 void WriteString(RealModeRegs& r) {  // 09h: DS:DX up to '$'
-  uint32_t a = win16::RealToLinear(r.ds, r.dx());
-  std::string text;
   // A string without its '$' ends at the segment's end, not past it.
-  for (uint32_t i = 0; i < 0x10000u - r.dx(); ++i) {
-    uint8_t* p = Mem().host(a + i);
-    if (!p || *p == '$') break;
-    text.push_back(static_cast<char>(*p));
-  }
-  ConsoleWrite(text);
+  ConsoleWrite(RealModeString(r.ds, r.dx(), 0x10000u - r.dx(), '$'));
   r.setAl('$');
 }
 
@@ -59,10 +53,12 @@ InterruptService WriteHandle(InterruptService next) {
       if (next) return next(r);
       return Fail(r, kErrorInvalidHandle);
     }
-    uint8_t* p = Mem().host(win16::RealToLinear(r.ds, r.dx()), r.cx());
-    if (r.cx() && !p) return Fail(r, 5);  // access denied: the buffer leaves the arena
-    ConsoleWrite(std::string_view(reinterpret_cast<const char*>(p), r.cx()));
-    r.setAx(r.cx());
+    // The buffer ends with its segment: what lies past it is not written.
+    const uint32_t room = RealModeRoom(r.ds, r.dx(), r.cx());
+    uint8_t* p = RealModeBytes(r.ds, r.dx(), room);
+    if (r.cx() && (!room || !p)) return Fail(r, 5);  // access denied: the buffer leaves the arena
+    ConsoleWrite(std::string_view(reinterpret_cast<const char*>(p), room));
+    r.setAx(static_cast<uint16_t>(room));
     r.setCarry(false);
   };
 }
@@ -84,6 +80,7 @@ void GetVectorFn(RealModeRegs& r) {  // 35h
 // --- Memory ---
 
 void Allocate(RealModeRegs& r) {  // 48h
+  if (Mcb().destroyed()) return Fail(r, kErrorMcbDestroyed);
   uint16_t owner = CurrentPsp();
   uint16_t largest = 0;
   uint16_t seg = Mcb().allocate(r.bx(), owner ? owner : McbChain::kOwnerDos, &largest);
@@ -96,11 +93,13 @@ void Allocate(RealModeRegs& r) {  // 48h
 }
 
 void Free(RealModeRegs& r) {  // 49h
+  if (Mcb().destroyed()) return Fail(r, kErrorMcbDestroyed);
   if (!FreeDosBlock(r.es)) return Fail(r, kErrorInvalidBlock);
   r.setCarry(false);
 }
 
 void Resize(RealModeRegs& r) {  // 4Ah
+  if (Mcb().destroyed()) return Fail(r, kErrorMcbDestroyed);
   bool known = false;
   uint16_t old = 0;
   for (auto& b : Mcb().walk()) {
@@ -141,13 +140,7 @@ void Keep(RealModeRegs& r) {  // 31h
 void Exec(RealModeRegs& r) {
   if (r.al() != 0x00) return Fail(r, 1);  // only load-and-execute
   auto& mem = Mem();
-  std::string path;
-  uint32_t a = win16::RealToLinear(r.ds, r.dx());
-  for (uint32_t i = 0; i < 128; ++i) {
-    uint8_t c = mem.read8(a + i);
-    if (!c) break;
-    path.push_back(static_cast<char>(c));
-  }
+  std::string path = RealModeString(r.ds, r.dx(), 128);
   uint32_t block = win16::RealToLinear(r.es, r.bx());
   uint16_t envSeg = mem.read16(block);
   uint32_t tailAt = SegPtrLinear(mem.read32(block + 2));
@@ -157,7 +150,10 @@ void Exec(RealModeRegs& r) {
   DosRunResult run = detail::RunExec(path, tail, envSeg);
   if (!run.ran) {
     // 2 file not found, 8 not enough memory, 11 a file that is no program.
-    uint16_t error = run.error == "Not enough memory" ? 8 : run.error == "Error in EXE file" ? 11 : 2;
+    uint16_t error = run.error == "Not enough memory"                ? 8
+                     : run.error == "Memory control blocks destroyed" ? kErrorMcbDestroyed
+                     : run.error == "Error in EXE file"               ? 11
+                                                                      : 2;
     return Fail(r, error);
   }
   r.setCarry(false);

@@ -51,6 +51,8 @@ void McbChain::split(uint16_t seg, uint16_t paragraphs) {
 }
 
 uint16_t McbChain::allocate(uint16_t paragraphs, uint16_t owner, uint16_t* largest) {
+  if (largest) *largest = 0;
+  if (destroyed()) return 0;
   coalesce();
   uint16_t seg = kFirstMcb;
   uint16_t best = 0;
@@ -75,6 +77,7 @@ uint16_t McbChain::allocate(uint16_t paragraphs, uint16_t owner, uint16_t* large
 }
 
 bool McbChain::free(uint16_t segment) {
+  if (destroyed()) return false;
   uint32_t a = lin(static_cast<uint16_t>(segment - 1));
   uint8_t sig = mem_.read8(a);
   if (sig != 'M' && sig != 'Z') return false;
@@ -89,6 +92,8 @@ bool McbChain::free(uint16_t segment) {
 }
 
 bool McbChain::resize(uint16_t segment, uint16_t paragraphs, uint16_t* largest) {
+  if (largest) *largest = 0;
+  if (destroyed()) return false;
   coalesce();
   uint16_t seg = static_cast<uint16_t>(segment - 1);
   bool found = false;
@@ -126,13 +131,14 @@ void McbChain::setName(uint16_t segment, const std::string& name) {
 }
 
 void McbChain::freeOwnedBy(uint16_t owner) {
-  if (owner == 0) return;
+  if (owner == 0 || destroyed()) return;
   for (auto& b : walk()) {
     if (b.owner == owner) mem_.write16(lin(b.mcbSegment) + 1, 0);
   }
 }
 
 uint16_t McbChain::largestFree() {
+  if (destroyed()) return 0;
   coalesce();
   uint16_t best = 0;
   for (auto& b : walk()) {
@@ -141,24 +147,45 @@ uint16_t McbChain::largestFree() {
   return best;
 }
 
-std::vector<McbInfo> McbChain::walk() const {
+std::vector<McbInfo> McbChain::walk(bool* destroyed) const {
   std::vector<McbInfo> out;
+  bool broken = false;
+  // 32-bit steps: a size that would wrap the segment round only moves past
+  // the top, so the walk always ends.
   uint32_t seg = kFirstMcb;
-  while (seg < kTop) {
+  for (;;) {
+    if (seg >= kTop) {
+      broken = true;
+      break;
+    }
     uint32_t a = lin(static_cast<uint16_t>(seg));
     uint8_t sig = mem_.read8(a);
-    if (sig != 'M' && sig != 'Z') break;
+    if (sig != 'M' && sig != 'Z') {
+      broken = true;
+      break;
+    }
     McbInfo info{static_cast<uint16_t>(seg), mem_.read16(a + 1), mem_.read16(a + 3), sig == 'Z', {}};
     for (int i = 0; i < 8; ++i) {
       char c = static_cast<char>(mem_.read8(a + 8 + i));
       if (!c) break;
       info.name.push_back(c);
     }
+    if (seg + info.paragraphs + 1u > kTop) {
+      broken = true;
+      break;
+    }
     out.push_back(info);
     if (sig == 'Z') break;
     seg += info.paragraphs + 1u;
   }
+  if (destroyed) *destroyed = broken;
   return out;
+}
+
+bool McbChain::destroyed() const {
+  bool broken = false;
+  walk(&broken);
+  return broken;
 }
 
 bool McbChain::valid() const {

@@ -4,6 +4,10 @@
 // follow) or 'Z' (last), word 1 the owner PSP segment (0 free, 8 DOS), word 3
 // the size in paragraphs, bytes 8-15 the owner's name.  Allocation is first
 // fit, as DOS does by default; free neighbours are joined when searching.
+//
+// A chain that programs have trampled (a bad signature, a block whose size
+// runs past conventional memory or wraps round) is destroyed: every call
+// then fails, as DOS fails with error 7, instead of following it.
 #pragma once
 
 #include <cstdint>
@@ -46,8 +50,13 @@ class McbChain {
   // Frees every block of an owner (a program's exit).
   void freeOwnedBy(uint16_t owner);
   uint16_t largestFree();
-  std::vector<McbInfo> walk() const;
+  // The blocks up to the last one, or up to the first broken header (when
+  // *destroyed is set).
+  std::vector<McbInfo> walk(bool* destroyed = nullptr) const;
   bool valid() const;  // the chain is intact (every header M or Z, ends at the top)
+  // A header of the chain is broken (DOS error 7, memory control blocks
+  // destroyed).
+  bool destroyed() const;
 
  private:
   void coalesce();

@@ -13,6 +13,7 @@
 #include "platform/dos/interrupts.h"
 #include "platform/dos/mcb.h"
 #include "platform/dos/process_private.h"
+#include "platform/dos/psp.h"
 #include "platform/dos/realmode.h"
 #include "platform/kernel/fault.h"
 #include "platform/kernel/module.h"
@@ -103,36 +104,6 @@ Found FindProgram(const std::string& name) {
   return f;
 }
 
-void FillPsp(uint16_t psp, uint16_t paragraphs, uint16_t parent, uint16_t env,
-             const std::string& tail) {
-  auto& mem = Mem();
-  uint32_t a = win16::RealToLinear(psp, 0);
-  for (uint32_t i = 0; i < 0x100; ++i) mem.write8(a + i, 0);
-  mem.write8(a + 0x00, 0xCD);  // INT 20h
-  mem.write8(a + 0x01, 0x20);
-  mem.write16(a + 0x02, static_cast<uint16_t>(psp + paragraphs));  // first segment past the block
-  // 0Ah-15h: the terminate, Ctrl-Break and critical-error vectors at start.
-  for (int i = 0; i < 3; ++i) mem.write32(a + 0x0A + 4 * i, GetVector(static_cast<uint8_t>(0x22 + i)));
-  mem.write16(a + 0x16, parent);
-  // 18h: the job file table, standard handles 0-4 open.
-  const uint8_t jft[5] = {1, 1, 1, 0, 2};
-  for (int i = 0; i < 20; ++i) mem.write8(a + 0x18 + i, i < 5 ? jft[i] : 0xFF);
-  mem.write16(a + 0x2C, env);
-  mem.write16(a + 0x32, 20);
-  mem.write32(a + 0x34, MakeSegPtr(psp, 0x18));
-  mem.write32(a + 0x38, 0xFFFFFFFF);
-  mem.write8(a + 0x50, 0xCD);  // INT 21h, RETF
-  mem.write8(a + 0x51, 0x21);
-  mem.write8(a + 0x52, 0xCB);
-  for (uint32_t fcb : {0x5Cu, 0x6Cu}) {
-    for (uint32_t i = 1; i < 12; ++i) mem.write8(a + fcb + i, ' ');
-  }
-  std::string t = tail.substr(0, 126);
-  mem.write8(a + 0x80, static_cast<uint8_t>(t.size()));
-  mem.copyIn(a + 0x81, t.data(), static_cast<uint32_t>(t.size()));
-  mem.write8(a + 0x81 + static_cast<uint32_t>(t.size()), 0x0D);
-}
-
 // A program that ends without staying resident leaves no vector pointing
 // into the memory it no longer has: those go back to what they were.
 void RestoreVectorsInto(const HookedVectors& hooks, uint32_t linear, uint32_t len) {
@@ -169,7 +140,7 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
   uint16_t psp = envSeg ? Mcb().allocate(progParas, McbChain::kOwnerDos) : 0;
   if (!psp) {
     if (envSeg) Mcb().free(envSeg);
-    result.error = "Not enough memory";
+    result.error = Mcb().destroyed() ? "Memory control blocks destroyed" : "Not enough memory";
     return result;
   }
   // Both blocks belong to the new PSP; the program block carries its name.
@@ -179,7 +150,7 @@ DosRunResult Launch(const Found& found, const std::string& tail, const Environme
   std::string shortName = fileName.substr(0, fileName.find('.'));
   Mcb().setName(psp, shortName.substr(0, 8));
   Mem().copyIn(win16::RealToLinear(envSeg, 0), block.data(), static_cast<uint32_t>(block.size()));
-  FillPsp(psp, progParas, parent, envSeg, tail);
+  BuildPsp({psp, static_cast<uint16_t>(psp + progParas), parent, envSeg, tail});
   NewPspHandleTable(psp);
 
   RunningProgram running;
@@ -325,7 +296,7 @@ void DosProgramContext::print(std::string_view text) const {
 }
 
 uint8_t* DosProgramContext::at(uint16_t seg, uint16_t off, uint32_t len) const {
-  return Mem().host(win16::RealToLinear(seg, off), len);
+  return RealModeBytes(seg, off, len);
 }
 
 void DosProgramContext::exit(int code) const {

@@ -1,5 +1,6 @@
 #include "platform/dos/realmode.h"
 
+#include <algorithm>
 #include <map>
 
 #include "platform/dos/interrupts.h"
@@ -44,6 +45,28 @@ RealModeState& State() { return Pc::current().state<RealModeState>(); }
 PcInit init(5, [](Pc&) { State(); });
 
 }  // namespace
+
+uint32_t RealModeRoom(uint16_t seg, uint16_t off, uint32_t len) {
+  const uint32_t lin = win16::RealToLinear(seg, off);
+  uint32_t room = std::min<uint32_t>(len, 0x10000u - off);
+  const uint32_t reach = std::min<uint32_t>(LinearMemory::kRealModeReach, Pc::current().memory().size());
+  room = lin >= reach ? 0 : std::min(room, reach - lin);
+  return room;
+}
+
+uint8_t* RealModeBytes(uint16_t seg, uint16_t off, uint32_t len) {
+  if (RealModeRoom(seg, off, len ? len : 1) < (len ? len : 1)) return nullptr;
+  return Pc::current().memory().host(win16::RealToLinear(seg, off), len);
+}
+
+std::string RealModeString(uint16_t seg, uint16_t off, uint32_t max, char end) {
+  const uint32_t room = RealModeRoom(seg, off, max);
+  std::string s;
+  if (!room) return s;
+  const auto* p = reinterpret_cast<const char*>(Pc::current().memory().host(win16::RealToLinear(seg, off), room));
+  for (uint32_t i = 0; p && i < room && p[i] != end; ++i) s.push_back(p[i]);
+  return s;
+}
 
 win16::SEGPTR GetVector(uint8_t vector) {
   State();

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/dos/regs.h"
@@ -41,6 +42,18 @@ constexpr win16::SEGPTR MakeSegPtr(uint16_t seg, uint16_t off) {
 constexpr uint32_t SegPtrLinear(win16::SEGPTR p) {
   return (static_cast<uint32_t>(p >> 16) << 4) + (p & 0xFFFF);
 }
+
+// --- Buffers at real-mode addresses ---
+// How many of `len` bytes from seg:off a real-mode buffer holds: it ends
+// with its 64 KB segment and with what real mode reaches (1 MB + 64 KB less
+// 16 bytes), so nothing is ever read or written past either.
+uint32_t RealModeRoom(uint16_t seg, uint16_t off, uint32_t len);
+// The host address of seg:off when `len` bytes fit there (see
+// RealModeRoom); nullptr otherwise.
+uint8_t* RealModeBytes(uint16_t seg, uint16_t off, uint32_t len);
+// The NUL-terminated (or `end`-terminated) text at seg:off, at most `max`
+// bytes, within its segment.
+std::string RealModeString(uint16_t seg, uint16_t off, uint32_t max, char end = 0);
 
 // --- The vector table ---
 win16::SEGPTR GetVector(uint8_t vector);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/kernel/far_string.h"
 #include "platform/kernel/kernel.h"
 
 namespace pcv::gdi {
@@ -262,11 +263,20 @@ INT DrawText(HDC hdc, LPCSTR str, INT count, RECT* r, UINT fmt) {
 BOOL GrayString(HDC hdc, HBRUSH br, GRAYSTRINGPROC output, DWORD data, INT count, INT x, INT y, INT cx, INT cy) {
   Dc* dc = FindDc(hdc);
   if (!dc) return FALSE;
-  const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(0));
+  std::string owned;
+  const char* text = nullptr;
   if (!output) {
-    text = static_cast<const char*>(HostPtrOf(data, 1));
-    if (!text) return FALSE;
-    if (count <= 0) count = static_cast<INT>(std::strlen(text));
+    // The string behind the far pointer is read within its segment: up to
+    // its NUL for a count of 0, else exactly `count` bytes.
+    if (count <= 0) {
+      if (!pcv::ReadFarString(data, &owned)) return FALSE;
+      count = static_cast<INT>(owned.size());
+    } else {
+      const auto* at = static_cast<const char*>(HostPtrOf(data, static_cast<DWORD>(count)));
+      if (!at) return FALSE;
+      owned.assign(at, static_cast<size_t>(count));
+    }
+    text = owned.c_str();
     if (cx == 0 || cy == 0) {
       const DWORD e = GetTextExtent(hdc, text, count);
       cx = static_cast<INT>(LOWORD(e));

@@ -8,6 +8,17 @@ namespace pcv {
 
 DescriptorTable::DescriptorTable(LinearMemory& mem) : mem_(mem), table_(kEntries) {}
 
+void DescriptorTable::take(int at, int count, uint32_t base, uint32_t limit, uint16_t access) {
+  for (int j = 0; j < count; ++j) {
+    Descriptor& d = table_[at + j];
+    d = Descriptor{};
+    d.allocated = true;
+    d.base = base + static_cast<uint32_t>(j) * 0x10000;
+    d.limit = limit;
+    d.access = access;
+  }
+}
+
 uint16_t DescriptorTable::allocate(int count, uint32_t base, uint32_t limit, uint16_t access) {
   if (count <= 0) return 0;
   auto tryFrom = [&](int from, int to) -> int {
@@ -22,16 +33,20 @@ uint16_t DescriptorTable::allocate(int count, uint32_t base, uint32_t limit, uin
   int at = tryFrom(searchFrom_, kEntries);
   if (at < 0) at = tryFrom(kFirstFree, kEntries);
   if (at < 0) return 0;
-  for (int j = 0; j < count; ++j) {
-    Descriptor& d = table_[at + j];
-    d = Descriptor{};
-    d.allocated = true;
-    d.base = base + static_cast<uint32_t>(j) * 0x10000;
-    d.limit = limit;
-    d.access = access;
-  }
+  take(at, count, base, limit, access);
   searchFrom_ = at + count;
   return selectorOf(at);
+}
+
+bool DescriptorTable::claim(uint16_t sel, int count, uint32_t base, uint32_t limit, uint16_t access) {
+  if ((sel & 4) == 0 || count <= 0) return false;
+  const int at = indexOf(sel);
+  if (at < kFirstFree || at + count > kEntries) return false;
+  for (int j = 0; j < count; ++j) {
+    if (table_[at + j].allocated) return false;
+  }
+  take(at, count, base, limit, access);
+  return true;
 }
 
 bool DescriptorTable::defineSystem(uint16_t sel, uint32_t base, uint32_t limit, uint16_t access) {

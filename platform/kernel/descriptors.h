@@ -47,6 +47,9 @@ class DescriptorTable {
   // Allocates `count` consecutive selectors (DPMI 0000h); 0 when none are left.
   uint16_t allocate(int count = 1, uint32_t base = 0, uint32_t limit = 0,
                     uint16_t access = kAccessData);
+  // Takes the `count` entries from `sel` on, when all are free (a tiled
+  // block growing in place); false, and nothing taken, otherwise.
+  bool claim(uint16_t sel, int count, uint32_t base, uint32_t limit, uint16_t access = kAccessData);
   bool free(uint16_t sel);
   bool valid(uint16_t sel) const;
   const Descriptor* get(uint16_t sel) const;
@@ -80,6 +83,9 @@ class DescriptorTable {
   int freeCount() const;
 
  private:
+  // Marks `count` entries from index `at` allocated, 64 KB apart.
+  void take(int at, int count, uint32_t base, uint32_t limit, uint16_t access);
+
   LinearMemory& mem_;
   std::vector<Descriptor> table_;
   std::vector<std::pair<uint16_t, Descriptor>> gdt_;  // system GDT selectors

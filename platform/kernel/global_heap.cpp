@@ -12,6 +12,8 @@ using namespace win16;
 
 namespace {
 constexpr uint32_t roundUp(uint32_t v, uint32_t to) { return (v + to - 1) / to * to; }
+constexpr uint32_t kLargestBlock = 16u * 1024 * 1024;
+constexpr uint16_t TilesFor(uint32_t size) { return static_cast<uint16_t>(size == 0 ? 1 : (size + 0xFFFF) / 0x10000); }
 }  // namespace
 
 GlobalHeap& Heap() { return Pc::current().state<GlobalHeap>(); }
@@ -52,17 +54,31 @@ void GlobalHeap::giveSpace(uint32_t linear, uint32_t size) {
 }
 
 uint16_t GlobalHeap::makeSelectors(uint32_t linear, uint32_t size, uint16_t* count) {
-  uint16_t n = static_cast<uint16_t>(size == 0 ? 1 : (size + 0xFFFF) / 0x10000);
-  auto& ldt = Pc::current().ldt();
-  uint16_t sel = ldt.allocate(n, linear, size ? size - 1 : 0);
+  uint16_t n = TilesFor(size);
+  uint16_t sel = Pc::current().ldt().allocate(n, linear, size ? size - 1 : 0);
   if (!sel) return 0;
-  // Tiled selectors: each later one starts 64 KB on and reaches the end.
-  for (uint16_t i = 1; i < n; ++i) {
-    uint16_t s = static_cast<uint16_t>(sel + i * DescriptorTable::kIncrement);
-    ldt.setLimit(s, size - i * 0x10000u - 1);
-  }
+  GlobalBlock b;
+  b.selector = sel;
+  b.selectorCount = n;
+  b.linear = linear;
+  b.size = size;
+  retile(b);
   *count = n;
   return sel;
+}
+
+void GlobalHeap::retile(const GlobalBlock& b) {
+  auto& ldt = Pc::current().ldt();
+  // Tiled selectors: each later one starts 64 KB on and reaches the end.
+  for (uint16_t i = 0; i < b.selectorCount; ++i) {
+    uint16_t s = static_cast<uint16_t>(b.selector + i * DescriptorTable::kIncrement);
+    ldt.setBase(s, b.linear + i * 0x10000u);
+    ldt.setLimit(s, b.size - i * 0x10000u - 1);
+  }
+  if (b.handleSel) {
+    ldt.setBase(b.handleSel, b.linear);
+    ldt.setLimit(b.handleSel, b.size - 1);
+  }
 }
 
 void GlobalHeap::dropSelectors(GlobalBlock& b) {
@@ -70,10 +86,14 @@ void GlobalHeap::dropSelectors(GlobalBlock& b) {
   for (uint16_t i = 0; i < b.selectorCount; ++i) {
     ldt.free(static_cast<uint16_t>(b.selector + i * DescriptorTable::kIncrement));
   }
+  if (b.handleSel) {
+    ldt.free(b.handleSel);
+    byHandle_.erase(b.handleSel);
+  }
 }
 
 HGLOBAL GlobalHeap::alloc(uint16_t flags, uint32_t size, HANDLE owner) {
-  if (size > 16u * 1024 * 1024) return 0;
+  if (size > kLargestBlock) return 0;
   uint32_t rounded = roundUp(size ? size : 1, 32);
   auto at = takeSpace(rounded);
   if (!at) return 0;
@@ -106,6 +126,8 @@ GlobalBlock* GlobalHeap::find(HANDLE h) {
     // selector itself.  Both forms find the block, as GlobalHandle does.
     return &it->second;
   }
+  auto moved = byHandle_.find(static_cast<WORD>(h | 1));
+  if (moved != byHandle_.end()) return &blocks_.at(moved->second);
   return nullptr;
 }
 
@@ -116,6 +138,36 @@ GlobalBlock* GlobalHeap::byLinear(uint32_t linear) {
   return nullptr;
 }
 
+bool GlobalHeap::resizeSpace(GlobalBlock& b, uint32_t rounded, uint16_t flags) {
+  auto& mem = Pc::current().memory();
+  if (rounded <= b.size) {
+    if (rounded < b.size) giveSpace(b.linear + rounded, b.size - rounded);
+    b.size = rounded;
+    return true;
+  }
+  // A fixed block or a locked one may move only with GMEM_MOVEABLE.
+  bool mayMove = (b.flags & GMEM_MOVEABLE) ? (b.lockCount == 0 || (flags & GMEM_MOVEABLE))
+                                            : (flags & GMEM_MOVEABLE) != 0;
+  auto grown = free_.find(b.linear + b.size);
+  if (grown != free_.end() && grown->second >= rounded - b.size) {
+    uint32_t need = rounded - b.size;
+    uint32_t start = grown->first, left = grown->second - need;
+    free_.erase(grown);
+    if (left) free_[start + need] = left;
+  } else {
+    if (!mayMove) return false;
+    auto at = takeSpace(rounded);
+    if (!at) return false;
+    std::memcpy(mem.host(*at, rounded), mem.host(b.linear, b.size), b.size);
+    giveSpace(b.linear, b.size);
+    b.linear = *at;
+  }
+  // The grown part reads as zero, with or without GMEM_ZEROINIT.
+  std::memset(mem.host(b.linear + b.size, rounded - b.size), 0, rounded - b.size);
+  b.size = rounded;
+  return true;
+}
+
 HGLOBAL GlobalHeap::realloc(HGLOBAL h, uint32_t size, uint16_t flags) {
   GlobalBlock* b = find(h);
   if (!b || b->dos) return 0;
@@ -124,55 +176,44 @@ HGLOBAL GlobalHeap::realloc(HGLOBAL h, uint32_t size, uint16_t flags) {
     b->flags = static_cast<uint16_t>((b->flags & ~(GMEM_DISCARDABLE)) | (flags & GMEM_DISCARDABLE));
     return b->handle;
   }
-  uint32_t rounded = roundUp(size ? size : 1, 32);
-  auto& mem = Pc::current().memory();
-  if (rounded <= b->size) {
-    giveSpace(b->linear + rounded, b->size - rounded);
-    b->size = rounded;
-  } else {
-    // A fixed block or a locked one may move only with GMEM_MOVEABLE.
-    bool mayMove = (b->flags & GMEM_MOVEABLE) ? (b->lockCount == 0 || (flags & GMEM_MOVEABLE))
-                                               : (flags & GMEM_MOVEABLE) != 0;
-    auto grown = free_.find(b->linear + b->size);
-    if (grown != free_.end() && grown->second >= rounded - b->size) {
-      uint32_t need = rounded - b->size;
-      uint32_t start = grown->first, left = grown->second - need;
-      free_.erase(grown);
-      if (left) free_[start + need] = left;
-    } else {
-      if (!mayMove) return 0;
-      auto at = takeSpace(rounded);
-      if (!at) return 0;
-      std::memcpy(mem.host(*at, rounded), mem.host(b->linear, b->size), b->size);
-      giveSpace(b->linear, b->size);
-      b->linear = *at;
-    }
-    // The grown part reads as zero, with or without GMEM_ZEROINIT.
-    std::memset(mem.host(b->linear + b->size, rounded - b->size), 0, rounded - b->size);
-    b->size = rounded;
-  }
-  // Re-make the selectors over the new extent, keeping the first one.
+  if (size > kLargestBlock) return 0;
+  const uint32_t rounded = roundUp(size ? size : 1, 32);
+  const uint16_t need = TilesFor(rounded);
+  const uint16_t have = b->selectorCount;
   auto& ldt = Pc::current().ldt();
-  uint16_t need = static_cast<uint16_t>((b->size + 0xFFFF) / 0x10000);
-  if (need != b->selectorCount) {
-    GlobalBlock copy = *b;
-    dropSelectors(copy);
-    uint16_t count = 0;
-    uint16_t sel = makeSelectors(b->linear, b->size, &count);
-    if (!sel) return 0;
-    GlobalBlock moved = copy;
-    moved.selector = sel;
-    moved.selectorCount = count;
-    moved.handle = (moved.flags & GMEM_MOVEABLE) ? static_cast<HGLOBAL>(sel & ~1) : sel;
-    blocks_.erase(copy.selector);
-    blocks_[sel] = moved;
-    return moved.handle;
+  auto tile = [](uint16_t first, uint16_t i) { return static_cast<uint16_t>(first + i * DescriptorTable::kIncrement); };
+  // Selectors first: more tiles come from the entries right after the
+  // block's, or else from a new run.  Until both the selectors and the space
+  // are there, nothing of the block changes.
+  bool grewInPlace = false;
+  uint16_t newRun = 0;
+  if (need > have) {
+    grewInPlace = ldt.claim(tile(b->selector, have), need - have, b->linear, 0);
+    if (!grewInPlace && !(newRun = ldt.allocate(need, b->linear, 0))) return 0;
   }
-  for (uint16_t i = 0; i < b->selectorCount; ++i) {
-    uint16_t s = static_cast<uint16_t>(b->selector + i * DescriptorTable::kIncrement);
-    ldt.setBase(s, b->linear + i * 0x10000u);
-    ldt.setLimit(s, b->size - i * 0x10000u - 1);
+  if (!resizeSpace(*b, rounded, flags)) {
+    for (uint16_t i = have; grewInPlace && i < need; ++i) ldt.free(tile(b->selector, i));
+    for (uint16_t i = 0; newRun && i < need; ++i) ldt.free(tile(newRun, i));
+    return 0;
   }
+  if (newRun) {
+    // The handle keeps its own entry: the old first tile, or the one it
+    // already had.
+    GlobalBlock moved = *b;
+    const uint16_t keep = moved.handleSel ? moved.handleSel : moved.selector;
+    for (uint16_t i = 0; i < have; ++i) {
+      if (tile(moved.selector, i) != keep) ldt.free(tile(moved.selector, i));
+    }
+    blocks_.erase(moved.selector);
+    moved.handleSel = keep;
+    moved.selector = newRun;
+    byHandle_[keep] = newRun;
+    b = &(blocks_[newRun] = moved);
+  } else {
+    for (uint16_t i = need; i < have; ++i) ldt.free(tile(b->selector, i));
+  }
+  b->selectorCount = need;
+  retile(*b);
   return b->handle;
 }
 

@@ -4,7 +4,10 @@
 // Handles follow Windows 3.1: a fixed block's handle is its selector; a
 // moveable block's handle is the selector with its low bit cleared.  Blocks
 // of 64 KB and more get tiled selectors 8 apart, the first covering the whole
-// block.  Every block has an owner (a task's PDB or a module handle) and is
+// block.  A block keeps its handle for life: when growing needs more tiles
+// than fit after its first selector, the tiles move to a new run and the
+// handle keeps its own descriptor (still covering the block), so that the
+// handle never comes to name another block.  Every block has an owner (a task's PDB or a module handle) and is
 // freed with it.
 #pragma once
 
@@ -31,6 +34,7 @@ struct GlobalBlock {
   win16::HGLOBAL handle = 0;
   win16::WORD selector = 0;
   win16::WORD selectorCount = 1;
+  win16::WORD handleSel = 0;  // the handle's own entry once the tiles moved away from it
   uint32_t linear = 0;
   uint32_t size = 0;      // bytes asked for, rounded up to 32
   uint16_t flags = 0;     // GMEM_ flags of the allocation
@@ -74,9 +78,15 @@ class GlobalHeap {
   void giveSpace(uint32_t linear, uint32_t size);
   uint16_t makeSelectors(uint32_t linear, uint32_t size, uint16_t* count);
   void dropSelectors(GlobalBlock& b);
+  // Sets every tile (and the handle's entry) over the block's extent.
+  void retile(const GlobalBlock& b);
+  // Gives the block `rounded` bytes, in place or moved; false, with nothing
+  // changed, when it cannot.
+  bool resizeSpace(GlobalBlock& b, uint32_t rounded, uint16_t flags);
 
   std::map<uint32_t, uint32_t> free_;       // linear start -> size
   std::map<win16::WORD, GlobalBlock> blocks_;  // by first selector
+  std::map<win16::WORD, win16::WORD> byHandle_;  // handle entry -> first selector
 };
 
 GlobalHeap& Heap();

@@ -42,6 +42,18 @@ UINT GlobalDosFree(UINT selector);
 DWORD GetFreeSpace(UINT flags);
 // A far pointer to a locked block's first byte (GlobalLock's Win16 result).
 FARPTR GlobalLockFar(HGLOBAL h);
+// Locks a block in place (it moves no more until GlobalUnfix).
+void GlobalFix(HGLOBAL h);
+BOOL GlobalUnfix(HGLOBAL h);
+// Compacts nothing (blocks do not fragment the linear space enough to
+// matter); returns the largest free block in bytes.
+DWORD GlobalCompact(DWORD minFree);
+// LockSegment/UnlockSegment of a data segment; -1 (LockData/UnlockData) is
+// the current one.  The handle, or 0.
+HGLOBAL LockSegment(UINT segment);
+void UnlockSegment(UINT segment);
+inline HGLOBAL LockData(int) { return LockSegment(static_cast<UINT>(-1)); }
+inline void UnlockData(int) { UnlockSegment(static_cast<UINT>(-1)); }
 
 // --- Local heap (on the current data segment; see local_heap.h) ---
 constexpr UINT LMEM_FIXED = 0x0000;
@@ -78,15 +90,40 @@ FARPTR FarPtrOf(const void* p);
 void* HostPtrOf(FARPTR p, DWORD len = 1);
 // As HostPtrOf, but a bad pointer faults the running task.
 void* MustHostPtr(FARPTR p, DWORD len = 1);
-WORD GetSelectorBase(UINT sel);  // low word only; see GetSelectorBaseLinear
-DWORD GetSelectorBaseLinear(UINT sel);
+// --- Selectors (answered from the descriptor table) ---
+// The whole 32-bit linear base; 0 for a selector that is not allocated.
+DWORD GetSelectorBase(UINT sel);
 DWORD GetSelectorLimit(UINT sel);
+// A new selector copying `sel`'s descriptor (a data selector of limit 0 for
+// `sel` 0); 0 when none is left.
+UINT AllocSelector(UINT sel);
+// 0 when freed; the selector itself when it is not one a program may free
+// (a system selector, or one of a global block: GlobalFree frees those).
+UINT FreeSelector(UINT sel);
+// The selector, or 0 when it cannot be changed.
+UINT SetSelectorBase(UINT sel, DWORD base);
+// Always 0, as in Windows.
+UINT SetSelectorLimit(UINT sel, DWORD limit);
+// Makes `dst` the code alias of a data selector `src` (or the data alias of
+// a code selector); returns `dst`, or 0.
+UINT PrestoChangoSelector(UINT src, UINT dst);
+// Far-pointer checks over `count` bytes: TRUE when any byte cannot be read
+// (written) through the pointer.  A count of 0 is never bad.
+BOOL IsBadReadPtr(FARPTR p, UINT count);
+BOOL IsBadWritePtr(FARPTR p, UINT count);
+BOOL IsBadHugeReadPtr(FARPTR p, DWORD count);
+BOOL IsBadHugeWritePtr(FARPTR p, DWORD count);
+BOOL IsBadCodePtr(FARPTR p);
+// TRUE when the string up to its NUL, or to `max` bytes, cannot be read.
+BOOL IsBadStringPtr(FARPTR p, UINT max);
 
 // --- Tasks ---
 HTASK GetCurrentTask();
 BOOL IsTask(HTASK h);
 UINT GetCurrentPDB();
 HANDLE LockCurrentTask(BOOL lock);
+// The task LockCurrentTask locked, or 0.
+HTASK IsTaskLocked();
 BOOL Yield();
 BOOL DirectedYield(HTASK h);
 DWORD GetTickCount();
@@ -148,6 +185,20 @@ using LPCATCHBUF = CATCHBUF*;
 // the running task instead of jumping anywhere.
 int Catch(CATCHBUF& buf, const std::function<void()>& body);
 [[noreturn]] void Throw(const CATCHBUF& buf, int value);
+
+// --- Strings (native pointers; a null pointer reads as "") ---
+int lstrcmp(LPCSTR a, LPCSTR b);
+LPSTR lstrcpy(LPSTR dst, LPCSTR src);
+// Copies at most size - 1 characters and always ends with a NUL.
+LPSTR lstrcpyn(LPSTR dst, LPCSTR src, int size);
+LPSTR lstrcat(LPSTR dst, LPCSTR src);
+int lstrlen(LPCSTR s);
+
+// --- Debugging ---
+// Writes the text to the host's standard error when the PC's setting
+// "debug-output" is a number other than 0 (carriage returns dropped);
+// otherwise nothing happens, as on a PC without a debug terminal.
+void OutputDebugString(LPCSTR text);
 
 // --- System facts ---
 // SetErrorMode flags; the mode belongs to the task.

@@ -31,7 +31,7 @@ TEST_F(MemoryTest, GlobalDosAlloc_GivesSegmentBelow1MbAndSelector) {
   ASSERT_NE(r, 0u);
   WORD sel = LOWORD(r), seg = HIWORD(r);
   EXPECT_LT(RealToLinear(seg, 0), 640u * 1024);
-  EXPECT_EQ(GetSelectorBaseLinear(sel), RealToLinear(seg, 0));
+  EXPECT_EQ(GetSelectorBase(sel), RealToLinear(seg, 0));
   auto* viaSel = static_cast<uint8_t*>(HostPtrOf(MAKELP(sel, 0), 1000));
   ASSERT_NE(viaSel, nullptr);
   viaSel[3] = 0x5A;

@@ -261,11 +261,32 @@ void ReleaseTaskModule(Task& task) {
   Release(t, m);
 }
 
+void* InstanceStatic(Instance& i, size_t typeId, size_t size, size_t align, bool* fresh) {
+  StaticLayout& layout = i.module ? i.module->statics : i.ownLayout;
+  const uint32_t areaEnd = 0x100u + (i.module ? i.module->def->staticBytes : ModuleDef{}.staticBytes);
+  uint32_t at = 0;
+  for (auto& [id, off] : layout.offsets) {
+    if (id == typeId) at = off;
+  }
+  if (!at) {
+    at = static_cast<uint32_t>((layout.end + align - 1) / align * align);
+    if (at + size > areaEnd) return nullptr;
+    layout.offsets.emplace_back(typeId, at);
+    layout.end = at + static_cast<uint32_t>(size);
+  }
+  GlobalBlock* b = Heap().find(i.handle);
+  if (!b) throw std::logic_error("an instance without its data segment");
+  *fresh = std::find(i.made.begin(), i.made.end(), typeId) == i.made.end();
+  if (*fresh) i.made.push_back(typeId);
+  return Pc::current().memory().host(b->linear + at, static_cast<uint32_t>(size));
+}
+
 HTASK SpawnTask(const std::string& name, std::function<int()> body) {
   auto& t = Table();
   // A module-less program still has a data segment with a local heap.
   constexpr WORD kHeapSize = 1024;
-  HINSTANCE inst = Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x100u + kHeapSize, 0);
+  constexpr uint32_t kStaticBytes = ModuleDef{}.staticBytes;
+  HINSTANCE inst = Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x100u + kStaticBytes + kHeapSize, 0);
   Heap().setType(inst, kGtDgroup);
   InitModuleDataSegment(inst, kHeapSize);
   auto rec = std::make_unique<Instance>();
@@ -392,7 +413,7 @@ UINT WinExec(LPCSTR cmdLine, UINT cmdShow) {
   for (auto& inst : t.instances) {
     if (inst->module == m) prev = inst->handle;
   }
-  HINSTANCE inst = Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x100u + def->heapSize, m->hModule);
+  HINSTANCE inst = Heap().alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x100u + def->staticBytes + def->heapSize, m->hModule);
   if (!inst) {
     Release(t, m);
     return 8;  // out of memory
@@ -424,10 +445,20 @@ UINT WinExec(LPCSTR cmdLine, UINT cmdShow) {
 }
 
 int GetInstanceData(HINSTANCE inst, void* dst, int count) {
-  kernel::GlobalBlock* b = Heap().find(inst);
-  if (!b || !dst || count <= 0) return 0;
-  int n = std::min<int>(count, static_cast<int>(b->size));
-  std::memcpy(dst, Pc::current().memory().host(b->linear, n), n);
+  kernel::GlobalBlock* from = Heap().find(inst);
+  if (!from || !dst || count <= 0) return 0;
+  // The bytes at the same offset in the other instance's data segment as
+  // `dst` has in the caller's (from offset 0 for a buffer elsewhere).
+  auto& mem = Pc::current().memory();
+  uint32_t off = 0;
+  if (Instance* me = CurrentInstance()) {
+    kernel::GlobalBlock* mine = Heap().find(me->handle);
+    auto lin = mem.linearOf(dst);
+    if (mine && lin && *lin >= mine->linear && *lin < mine->linear + mine->size) off = *lin - mine->linear;
+  }
+  if (off >= from->size) return 0;
+  const int n = std::min<int>(count, static_cast<int>(from->size - off));
+  std::memmove(dst, mem.host(from->linear + off, n), n);
   return n;
 }
 

@@ -19,11 +19,14 @@
 #include <map>
 #include <stdexcept>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
+#include "platform/kernel/state_id.h"
 #include "platform/kernel/types.h"
 
 namespace pcv {
@@ -67,6 +70,9 @@ struct ModuleDef {
   const void* resources = nullptr;  // compiled resource directory, if any
   DosMainProc dosMain = nullptr;    // a DosProgram's entry; its result is the exit code
   uint32_t dosImageSize = 4096;     // bytes a DosProgram's image takes after its PSP
+  // A program's static data: bytes of each instance's data segment, from
+  // 10h on, beside its local heap (see InstanceData).
+  uint32_t staticBytes = 1024;
 };
 
 class ModuleRegistration {
@@ -86,6 +92,13 @@ bool InstallSystemModules(const std::filesystem::path& hostSystemDir);
 
 namespace kernel {
 
+// Where each type of a program's static data lies in its data segment: the
+// same offset in every instance, so that GetInstanceData finds it.
+struct StaticLayout {
+  std::vector<std::pair<size_t, uint32_t>> offsets;  // state type id -> offset
+  uint32_t end = 0x10;                               // the first byte not yet given
+};
+
 struct LoadedModule {
   const ModuleDef* def = nullptr;
   win16::HMODULE hModule = 0;    // selector of the module's database block
@@ -94,13 +107,16 @@ struct LoadedModule {
   std::string path;              // full DOS path of the file it came from
   std::vector<LoadedModule*> linked;  // imports it holds a use of
   std::map<std::type_index, std::shared_ptr<void>> data;
+  StaticLayout statics;          // a program's static data, for all its instances
 };
 
 struct Instance {
   win16::HINSTANCE handle = 0;   // the instance's data segment
   LoadedModule* module = nullptr;
   win16::HTASK task = 0;
-  std::map<std::type_index, std::shared_ptr<void>> data;
+  StaticLayout ownLayout;        // a module-less program's own
+  std::vector<size_t> made;      // static data types set up in this instance
+  std::map<std::type_index, std::shared_ptr<void>> data;  // state kept on the host side
 };
 
 LoadedModule* FindLoaded(win16::HANDLE moduleOrInstance);
@@ -132,11 +148,42 @@ T& DllData(const ModuleDef& def) {
   return kernel::DataIn<T>(m->data);
 }
 
+// The DLL's data when the DLL is loaded, else nullptr (for hooks that run
+// whether or not it is).
+template <class T>
+T* FindDllData(const ModuleDef& def) {
+  kernel::LoadedModule* m = kernel::FindLoadedByDef(def);
+  return m ? &kernel::DataIn<T>(m->data) : nullptr;
+}
+
+namespace kernel {
+// The host address of `size` bytes of static data of type `typeId` in the
+// instance's data segment; *fresh when this instance had not used it yet.
+// nullptr when the module's static area has no room for it.
+void* InstanceStatic(Instance& i, size_t typeId, size_t size, size_t align, bool* fresh);
+}  // namespace kernel
+
 // A program's state, one per instance: two instances never share it.
+//
+// Plain values (trivially copyable) are its static data: they live in the
+// instance's data segment in PC memory, at the same offset in every
+// instance, so that a second instance can copy the first's with
+// GetInstanceData(hPrevInstance, &InstanceData<T>(), sizeof(T)).  They are
+// made as T() in each instance at first use, and the reference holds while
+// the data segment stays where it is (ask again after anything that may grow
+// the program's local heap).  State that cannot be bytes in PC memory
+// (strings, containers), or that does not fit the static area, stays with
+// the instance on the host side.
 template <class T>
 T& InstanceData() {
   kernel::Instance* i = kernel::CurrentInstance();
   if (!i) throw std::logic_error("no program instance is running");
+  if constexpr (std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>) {
+    bool fresh = false;
+    if (void* p = kernel::InstanceStatic(*i, StateTypeId<T>(), sizeof(T), alignof(T), &fresh)) {
+      return fresh ? *new (p) T() : *static_cast<T*>(p);
+    }
+  }
   return kernel::DataIn<T>(i->data);
 }
 

@@ -2,6 +2,7 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/tasks.h"
 #include "platform/pc/pc.h"
+#include "platform/system/system.h"
 
 namespace pcv::kernel {
 
@@ -37,6 +38,11 @@ HANDLE LockCurrentTask(BOOL lock) {
   return s.currentLocked() ? GetCurrentTask() : 0;
 }
 
+HTASK IsTaskLocked() {
+  // Only the running task can be locked: a locked task never switches away.
+  return Pc::current().scheduler().currentLocked() ? GetCurrentTask() : 0;
+}
+
 BOOL Yield() {
   // Sends that reached the task while it was away are run on its return
   // (a send can only be queued while its target is switched out).
@@ -51,7 +57,12 @@ BOOL DirectedYield(HTASK h) {
   return s.directedYield(s.find(h)) ? TRUE : FALSE;
 }
 
-DWORD GetTickCount() { return Pc::current().clock().tickCount(); }
+DWORD GetTickCount() {
+  const DWORD now = Pc::current().clock().tickCount();
+  // SYSTEM's counter shows every tick count handed out.
+  pcv::system::MirrorTicks(now);
+  return now;
+}
 
 DWORD GetCurrentTime() { return GetTickCount(); }
 

@@ -3,7 +3,9 @@
 #include <cstring>
 #include <map>
 
+#include "platform/dos/environment.h"
 #include "platform/dos/mcb.h"
+#include "platform/dos/psp.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
@@ -21,17 +23,15 @@ struct TaskTable {
 
 TaskTable& Tasks() { return Pc::current().state<TaskTable>(); }
 
-// Writes the parts of a PSP that programs and tools look at.
-void FillPsp(uint16_t seg, const std::string& tail) {
-  auto& mem = Pc::current().memory();
-  uint32_t a = uint32_t(seg) << 4;
-  mem.write8(a + 0, 0xCD);  // INT 20h
-  mem.write8(a + 1, 0x20);
-  mem.write16(a + 2, dos::McbChain::kTop);  // segment past the end of memory
-  std::string t = tail.substr(0, 126);
-  mem.write8(a + 0x80, static_cast<uint8_t>(t.size()));
-  mem.copyIn(a + 0x81, t.data(), static_cast<uint32_t>(t.size()));
-  mem.write8(a + 0x81 + static_cast<uint32_t>(t.size()), 0x0D);
+// The PDB's environment: a copy of the creating task's, in conventional
+// memory owned by the PDB (so it goes with the task).  0 when there is no
+// room for it.
+uint16_t CopyEnvironment(uint16_t pdbSegment) {
+  const std::string block = dos::BuildEnvironmentBlock(dos::TaskEnvironment());
+  const auto paras = static_cast<uint16_t>((block.size() + 15) / 16);
+  const uint16_t seg = Pc::current().state<dos::McbChain>().allocate(paras, pdbSegment);
+  if (seg) Pc::current().memory().copyIn(uint32_t(seg) << 4, block.data(), static_cast<uint32_t>(block.size()));
+  return seg;
 }
 
 }  // namespace
@@ -82,7 +82,9 @@ Task* CreateTask(const std::string& name, HINSTANCE instance, HMODULE module,
   uint32_t mcbLin = (uint32_t(info.pdbSegment - 1) << 4);
   pc.memory().write16(mcbLin + 1, info.pdbSegment);
   mcb.setName(info.pdbSegment, name.substr(0, 8));
-  FillPsp(info.pdbSegment, commandTail);
+  TaskInfo* parentInfo = info.parent ? InfoOf(info.parent) : nullptr;
+  dos::BuildPsp({info.pdbSegment, static_cast<uint16_t>(info.pdbSegment + 0x10),
+                 parentInfo ? parentInfo->pdbSegment : uint16_t(0), CopyEnvironment(info.pdbSegment), commandTail});
   // TDB signature where tools look for it.
   auto* tdbMem = static_cast<uint8_t*>(GlobalLock(tdb));
   tdbMem[0xFA] = 'T';

@@ -29,13 +29,18 @@ ThunkTable& Table() {
   return Pc::current().state<ThunkTable>();
 }
 
-}  // namespace
-
-DWORD ThunkOf(FARPROC proc) {
-  if (!proc) return 0;
+// Takes `slots` consecutive thunks (within one segment) for `proc`; its
+// address, or 0.
+DWORD Take(FARPROC proc, DWORD slots) {
   auto& t = Table();
-  if (auto it = t.addresses.find(proc); it != t.addresses.end()) return it->second;
   DWORD n = static_cast<DWORD>(t.procs.size());
+  if (n % kPerSegment + slots > kPerSegment) {
+    // Not enough left in this segment: the rest stays unused.
+    while (n % kPerSegment != 0) {
+      t.procs.push_back(nullptr);
+      ++n;
+    }
+  }
   if (n / kPerSegment >= t.selectors.size()) {
     // A system block (owner 0) lives as long as the PC.
     HGLOBAL h = kernel::Heap().alloc(GMEM_FIXED, kSegmentBytes, 0);
@@ -50,7 +55,28 @@ DWORD ThunkOf(FARPROC proc) {
   WORD sel = t.selectors[n / kPerSegment];
   DWORD address = MAKELP(sel, static_cast<WORD>((n % kPerSegment) * kThunkBytes));
   t.procs.push_back(proc);
+  // The further slots of a long entry lead nowhere.
+  for (DWORD i = 1; i < slots; ++i) t.procs.push_back(nullptr);
   t.addresses[proc] = address;
+  return address;
+}
+
+}  // namespace
+
+DWORD ThunkOf(FARPROC proc) {
+  if (!proc) return 0;
+  auto& t = Table();
+  if (auto it = t.addresses.find(proc); it != t.addresses.end()) return it->second;
+  return Take(proc, 1);
+}
+
+DWORD ThunkWithCode(FARPROC proc, const uint8_t* code, size_t size) {
+  if (!proc || !code || size == 0 || size > kSegmentBytes) return 0;
+  if (Table().addresses.count(proc)) return 0;
+  const DWORD address = Take(proc, static_cast<DWORD>((size + kThunkBytes - 1) / kThunkBytes));
+  // Thunk segments are code: the bytes go in through the linear address.
+  const DWORD lin = GetSelectorBase(SELECTOROF(address)) + OFFSETOF(address);
+  if (address) Pc::current().memory().copyIn(lin, code, static_cast<uint32_t>(size));
   return address;
 }
 

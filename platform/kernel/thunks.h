@@ -7,6 +7,9 @@
 // The bytes at a thunk are INT 3, so code that jumps there stops at once.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/kernel/types.h"
 
 namespace pcv {
@@ -14,6 +17,11 @@ namespace pcv {
 // The far address of a native procedure; the same procedure always gets the
 // same address on one PC.  0 for a null procedure.
 win16::DWORD ThunkOf(win16::FARPROC proc);
+// As ThunkOf, for a procedure whose first bytes callers read (a driver's
+// prologue naming its data segment): `code` is written at its address, in
+// consecutive thunks of its own.  Call it before anything takes the
+// procedure's address; 0 when it already has one or the code is empty.
+win16::DWORD ThunkWithCode(win16::FARPROC proc, const uint8_t* code, size_t size);
 // The procedure of a thunk address; nullptr for anything that is not one.
 win16::FARPROC ProcOfThunk(win16::DWORD address);
 // True when `address` lies in the thunk segments.

@@ -151,7 +151,7 @@ TEST_F(MenuTest, LoadMenuIndirect_StopsAtTheSegmentsEnd) {
     HGLOBAL b = GlobalAlloc(GMEM_FIXED, 32);
     ASSERT_TRUE(a && b);
     ASSERT_EQ(GetSelectorLimit(a), 31u);
-    ASSERT_EQ(GetSelectorBaseLinear(b), GetSelectorBaseLinear(a) + 32) << "the blocks lie side by side";
+    ASSERT_EQ(GetSelectorBase(b), GetSelectorBase(a) + 32) << "the blocks lie side by side";
     uint8_t* p = static_cast<uint8_t*>(GlobalLock(a));
     const uint8_t head[] = {0, 0, 0, 0, 0, 0, 1, 0};  // version, header size, flags, id
     std::memcpy(p, head, sizeof head);

@@ -29,10 +29,11 @@ bool WriteDosFile(const std::string& path, const std::string& data) {
   return _lclose(f) != HFILE_ERROR && ok;
 }
 
-int RunMessageLoop(HWND mdiClient) {
+int RunMessageLoop(HWND mdiClient, HWND accelWindow, HACCEL accel) {
   MSG msg;
   while (GetMessage(&msg, 0, 0, 0)) {
     if (mdiClient && TranslateMDISysAccel(mdiClient, &msg)) continue;
+    if (accel && TranslateAccelerator(accelWindow, accel, &msg)) continue;
     TranslateMessage(&msg);
     DispatchMessage(&msg);
   }

@@ -70,7 +70,7 @@ CommdlgState& State() { return Pc::current().state<CommdlgState>(); }
 
 std::string FarText(FARPTR p) {
   std::string s;
-  if (p) controls::ReadFarString(p, &s);
+  if (p) ReadFarString(p, &s);
   return s;
 }
 

@@ -24,7 +24,7 @@ BOOL WinHelp(HWND, LPCSTR file, UINT command, DWORD data) {
   call.data = data;
   // These commands pass a far pointer to a key string.
   if (command == HELP_KEY || command == HELP_PARTIALKEY || command == HELP_COMMAND) {
-    if (data) pcv::controls::ReadFarString(data, &call.key);
+    if (data) pcv::ReadFarString(data, &call.key);
   }
   pcv::Pc::current().state<pcv::stubs::HelpState>().calls.push_back(call);
   return TRUE;

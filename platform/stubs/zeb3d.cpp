@@ -8,16 +8,18 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/paint.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
 #include "platform/stubs/stubs.h"
 
 namespace win16 {
 
 namespace {
+// The library's data: one copy for all tasks, gone when it unloads.
 struct Zeb3dState {
   std::map<HINSTANCE, int> registered;
 };
-Zeb3dState& State() { return pcv::Pc::current().state<Zeb3dState>(); }
+Zeb3dState& State() { return pcv::DllData<Zeb3dState>(pcv::stubs::Zeb3dModule()); }
 }  // namespace
 
 BOOL Ctl3dRegister(HINSTANCE inst) {

@@ -83,15 +83,14 @@ struct Notifications {
   std::vector<Registration> list;
 };
 
-Notifications& Registered() {
-  return Pc::current().state<Notifications>();
-}
+// TOOLHELP's data: one list for all tasks, gone when the DLL unloads.
+Notifications& Registered() { return DllData<Notifications>(ToolhelpModule()); }
 
 // Every PC tells the registered callbacks of each task's end while that
 // task is still the current one, then drops the task's own registration.
 PcInit exitNotices(200, [](Pc& pc) {
   pc.scheduler().onTaskExit([](Task& task) {
-    auto* reg = Pc::current().findState<Notifications>();
+    auto* reg = FindDllData<Notifications>(ToolhelpModule());
     if (!reg) return;
     auto copy = reg->list;
     for (const Registration& r : copy) {

@@ -172,3 +172,9 @@ BOOL NotifyRegister(HTASK task, LPFNNOTIFYCALLBACK callback, WORD flags);
 BOOL NotifyUnRegister(HTASK task);
 
 }  // namespace win16
+
+namespace pcv {
+struct ModuleDef;
+// TOOLHELP's module (its data goes with its last FreeLibrary).
+const ModuleDef& ToolhelpModule();
+}  // namespace pcv

@@ -40,3 +40,5 @@ pcv::ModuleRegistration reg(kToolhelp);
 
 }  // namespace
 }  // namespace win16
+
+const pcv::ModuleDef& pcv::ToolhelpModule() { return win16::kToolhelp; }

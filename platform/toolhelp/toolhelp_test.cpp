@@ -100,7 +100,7 @@ TEST_F(ToolhelpTest, GlobalFirst_WalkShowsOwnersTypesAndLinearAddresses) {
     }
     const GLOBALENTRY* e = ByHandle(all, g);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->dwAddress, GetSelectorBaseLinear(g | 1));
+    EXPECT_EQ(e->dwAddress, GetSelectorBase(g | 1));
     EXPECT_GE(e->dwAddress, 0x110000u);
     EXPECT_GE(e->dwBlockSize, 5000u);
     EXPECT_EQ(e->wcLock, 1);
@@ -144,7 +144,7 @@ TEST_F(ToolhelpTest, GlobalFirst_WalkShowsOwnersTypesAndLinearAddresses) {
     GLOBALENTRY one{};
     one.dwSize = sizeof one;
     ASSERT_TRUE(GlobalEntryHandle(&one, g));
-    EXPECT_EQ(one.dwAddress, GetSelectorBaseLinear(g | 1));
+    EXPECT_EQ(one.dwAddress, GetSelectorBase(g | 1));
     GLOBALINFO info{};
     info.dwSize = sizeof info;
     ASSERT_TRUE(GlobalInfo(&info));
@@ -314,6 +314,7 @@ BOOL RecordNotice(WORD id, DWORD data) {
 
 TEST_F(ToolhelpTest, NotifyRegister_ExitTaskComesWhileTheExitingTaskRuns) {
   g_notices.clear();
+  ASSERT_GE(LoadLibrary("TOOLHELP.DLL"), 32);  // its list is the DLL's data
   HTASK prog = 0, quitter = 0;
   bool stillRegistered = true;
   bool registered = false;
@@ -368,6 +369,7 @@ BOOL CountingNotice(WORD id, DWORD) {
 
 TEST_F(ToolhelpTest, NotifyRegister_AFaultingCallbackStopsNoOther) {
   g_heard = 0;
+  ASSERT_GE(LoadLibrary("TOOLHELP.DLL"), 32);
   bool registered = false;
   spawn("faulty", [&] {
     ASSERT_TRUE(NotifyRegister(0, FaultingNotice, NF_NORMAL));

@@ -1,6 +1,7 @@
 // KEYBOARD: the translation of virtual keys to characters, US layout, and
 // the driver module that exports it; the MOUSE driver's Inquire.
 #include "platform/kernel/module.h"
+#include "platform/kernel/thunks.h"
 #include "platform/user/internal.h"
 
 namespace pcv::user {
@@ -80,10 +81,21 @@ int Char(UINT vk, bool shift, bool ctrl, bool caps, bool numLock) {
   }
 }
 
+// ToAscii's far address holds the driver's prologue, "mov ax, DGROUP; inc
+// bp; push bp; mov bp, sp": programs that keep a dead-key state of their own
+// find the driver's data segment in its immediate word.
+int KeyboardLibMain(win16::HINSTANCE, win16::WORD dataSeg, win16::WORD, win16::LPSTR) {
+  const uint8_t prologue[] = {0xB8, win16::LOBYTE(dataSeg), win16::HIBYTE(dataSeg), 0x45, 0x55, 0x8B, 0xEC};
+  ThunkWithCode(PCV_PROC(win16::ToAscii), prologue, sizeof prologue);
+  return 1;
+}
+
+// KEYBOARD.4 is ToAscii, as in Windows 3.1.
 const ModuleDef kKeyboard{.name = "KEYBOARD",
                           .fileName = "KEYBOARD.DRV",
                           .kind = ModuleKind::Library,
                           .exports = {{4, "ToAscii", PCV_PROC(win16::ToAscii)}},
+                          .libMain = KeyboardLibMain,
                           .boot = true};
 ModuleRegistration regKeyboard(kKeyboard);
 

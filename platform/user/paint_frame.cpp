@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/display/display.h"
+#include "platform/kernel/far_string.h"
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
 #include "platform/user/paint_internal.h"
@@ -140,9 +141,7 @@ bool PaintDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* re
       *result = TRUE;
       return true;
     case WM_SETTEXT: {
-      const char* t =
-          lParam ? static_cast<const char*>(HostPtrOf(static_cast<FARPTR>(lParam))) : "";
-      w->text = t ? t : "";
+      w->text = pcv::FarStringOr(static_cast<FARPTR>(lParam));
       if ((w->style & WS_CAPTION) == WS_CAPTION) DrawFrame(hwnd);
       *result = TRUE;
       return true;

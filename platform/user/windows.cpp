@@ -5,6 +5,7 @@
 
 #include "platform/display/display.h"
 #include "platform/kernel/global_heap.h"
+#include "platform/kernel/far_string.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
@@ -1234,7 +1235,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       auto* cs =
           static_cast<CREATESTRUCT*>(HostPtrOf(static_cast<FARPTR>(lParam), sizeof(CREATESTRUCT)));
       if (cs && cs->lpszName && SELECTOROF(cs->lpszName)) {
-        if (auto* t = static_cast<const char*>(HostPtrOf(cs->lpszName))) w->text = t;
+        w->text = pcv::FarStringOr(cs->lpszName);
       }
       return TRUE;
     }
@@ -1246,9 +1247,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_SETTEXT: {
-      const char* t =
-          lParam ? static_cast<const char*>(HostPtrOf(static_cast<FARPTR>(lParam))) : "";
-      w->text = t ? t : "";
+      w->text = pcv::FarStringOr(static_cast<FARPTR>(lParam));
       return TRUE;
     }
     case WM_GETTEXT: {

@@ -52,7 +52,7 @@ bool ReadStatistics(TraceConnection& c) {
 
 // Processes the statistics record already in the read buffer and every
 // record after it, until the end record, an error or num_records records.
-bool ProcessRecords(TraceConnection& c, bool withProgress) {
+bool ProcessRecordsShown(TraceConnection& c, bool withProgress) {
   TracerHost& host = c.tracer->host;
   long total = c.stats.num_records;
   long step = std::max<long>(total / 100, 20);
@@ -71,6 +71,12 @@ bool ProcessRecords(TraceConnection& c, bool withProgress) {
     }
   }
   return true;
+}
+
+bool ProcessRecords(TraceConnection& c, bool withProgress) {
+  const bool ok = ProcessRecordsShown(c, withProgress);
+  if (withProgress) c.tracer->host.ProgressEnd();
+  return ok;
 }
 
 }  // namespace
@@ -353,6 +359,11 @@ bool VKReplayTrace(TraceConnection& c, const std::string* name) {
 }
 
 void VKDecodeListingLine(TraceConnection& c, const std::string& line) {
+  // The start, end and "from this point on" markers have nothing to show.
+  if (!line.empty() && line[0] == '-') {
+    c.detailLines.clear();
+    return;
+  }
   size_t tab = line.find('\t');
   if (tab == std::string::npos) return;
   size_t blank = line.rfind(' ', tab);

@@ -53,7 +53,24 @@ class TracerHost {
   // Replay progress and the message dispatch that lets the user scroll meanwhile.
   virtual void ProgressTotal(long total) {}
   virtual void ProgressDone(long done) {}
+  virtual void ProgressEnd() {}
   virtual void DispatchPending() {}
+
+  // The direct link: one command posted to the X server's window.
+  enum class PostResult { kPosted, kFailed, kNoServer };
+  virtual PostResult PostServerCommand(uint16_t code, uint16_t argument) {
+    return PostResult::kNoServer;
+  }
+  // Waits up to 10 ticks of 500 ms for the X server's window; true once it is there.
+  virtual bool WaitForServer() { return false; }
+  // Lets the other tasks run `times` times.
+  virtual void YieldToTasks(int times) {}
+
+  // A connection's window was opened or closed, its counters changed; the
+  // toolbar must follow the listen and the current connection.
+  virtual void ConnectionWindow(int slot, bool open) {}
+  virtual void CountersChanged(int slot) {}
+  virtual void ToolbarChanged() {}
 };
 
 }  // namespace pcv::tracer

@@ -97,11 +97,16 @@ struct TraceConnection {
   std::string printBuffer;
   bool printFailed = false;
 
+  // The X server's number for this client (direct link).
+  uint16_t serverClient = 0;
+  bool hasConnectionWindow = false;
+
   // The listing window, headless: present or not, its lines, the selection.
   bool hasListingWindow = false;
   bool listingComplete = false;
   std::vector<std::string> listingLines;
   int listingSelection = -1;
+  bool listingIconic = false;  // the listing window is minimised
 
   void SetOutput(bool list, bool prt, bool det) {
     listing = list;
@@ -124,6 +129,12 @@ inline constexpr const char* kModSocket = "p:\\vksocket";
 inline constexpr const char* kModError = "p:\\vkerror";
 
 struct TracerSettings {
+  std::string serverIp = "<local_connect>";
+  int serverPort = 0;
+  std::string clientIp = "<local_connect>";
+  int clientPort = 1;
+  bool messageConnect = true;  // direct link; false: the socket proxy
+  std::string networkType;
   std::string traceDirectory = "c:\\traces";
   std::string tracePrefix = "trace";
   int traceLastNo = 0;
@@ -176,6 +187,23 @@ struct TracerState {
   std::array<RowFlags, 35> eventFlags{};     // by event code 0..34
 
   std::array<TraceConnection, kConnectionSlots> connections;
+
+  // Listen and connection state.
+  bool listenStarted = false;
+  bool listenActive = false;
+  bool listingOnConnect = false;
+  int current = -1;   // the current connection's slot, or -1
+  int previous = -1;  // the one current before, while none is
+  // A fifth client's refusal is being reported (its box is up).
+  bool refusing = false;
+
+  // The listing search: its text (at most 39 characters) and case rule.
+  std::string searchText;
+  bool caseInsensitive = false;
+
+  // The direct link.
+  bool serverHello = false;
+  bool waitingForServer = false;
 };
 
 }  // namespace pcv::tracer

@@ -147,7 +147,7 @@ void Heap::setRect(WORD at, const RECT& r) {
 }
 std::string Heap::str(WORD at) {
   std::string s;
-  controls::ReadFarString(MAKELP(Sel(), at), &s);
+  ReadFarString(MAKELP(Sel(), at), &s);
   return s;
 }
 

@@ -96,7 +96,7 @@ void LinkBefore(WORD e, WORD before) {
 
 LRESULT InsertTab(const Control& c, WORD index, LPARAM lParam) {
   std::string given;
-  if (!controls::ReadFarString(static_cast<FARPTR>(lParam), &given)) {
+  if (!ReadFarString(static_cast<FARPTR>(lParam), &given)) {
     Notify(c, KTN_ADDFAILED);
     return -2;
   }
@@ -332,7 +332,7 @@ LRESULT TabMessage(const Control& c, UINT msg, WPARAM wParam, LPARAM lParam) {
     case KTM_HITTEST: return static_cast<WORD>(c.hot());
     case KTM_FINDTAB: {
       std::string t;
-      if (!controls::ReadFarString(static_cast<FARPTR>(lParam), &t)) return 0xFFFF;
+      if (!ReadFarString(static_cast<FARPTR>(lParam), &t)) return 0xFFFF;
       for (int i = 0; i < c.count(); ++i) {
         if (SameTextCaseBlind(Heap::str(static_cast<WORD>(c.entry(i) + tab::kText)), t)) return i;
       }

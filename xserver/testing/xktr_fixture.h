@@ -56,6 +56,24 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
     return s;
   }
 
+  // An X11 connection set-up (little-endian, protocol 11.0, no
+  // authorisation) and the whole of the server's answer.
+  static std::string ExchangeSetup(INT s) {
+    const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    Send(s, std::string(setup, sizeof setup));
+    std::string reply;
+    char buf[4096];
+    size_t want = 8;
+    while (reply.size() < want) {
+      INT n = VKRECV(s, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      reply.append(buf, static_cast<size_t>(n));
+      if (reply.size() >= 8)
+        want = 8 + 4 * (static_cast<uint8_t>(reply[6]) | static_cast<uint8_t>(reply[7]) << 8);
+    }
+    return reply;
+  }
+
   // All of the bytes: a local send stops at the peer's 1024-byte buffer.
   static void Send(INT s, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {

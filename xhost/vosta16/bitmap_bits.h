@@ -1,0 +1,16 @@
+// VOSTA16's bitmap-bits services: bits of more than 64 KB in and out of
+// GDI bitmaps, in bands that each stay inside one segment.
+#pragma once
+
+#include "xhost/vosta16/vosta16.h"
+
+namespace pcv::vosta16 {
+
+DWORD WIN16GETHUGEBITMAPBITS(HBITMAP bitmap, DWORD count, HGLOBAL block);
+DWORD WIN16SETHUGEBITMAPBITS(HBITMAP bitmap, DWORD count, HGLOBAL block);
+HTASK WIN16TASKFROMHINSTANCE(HINSTANCE instance);
+// The memory DC pair the band copy uses; made by WIN16INITEVENTHOOK.
+void win16MakeMemoryDcs();
+void win16DeleteMemoryDcs();
+
+}  // namespace pcv::vosta16

@@ -1,0 +1,96 @@
+#include "xserver/trace_link.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "platform/kernel/kernel.h"
+#include "platform/pc/pc.h"
+#include "platform/user/user.h"
+
+namespace pcv::xktr {
+namespace {
+
+using namespace win16;
+
+constexpr WPARAM kLinkId = 4096;
+constexpr WORD kStart = 1000, kStop = 1001, kRelease = 1002, kSuspend = 1004, kResume = 1005;
+constexpr WORD kHello = 2000, kData = 2001;
+constexpr WORD kOpen = 10, kClosed = 11, kFromClient = 12, kFromServer = 13;
+constexpr size_t kSliceMax = 4096;
+constexpr uint16_t kMaxClientNumber = 600;  // client * 100 + kind stays a 16-bit word
+
+struct TraceLinkState {
+  bool tracing = false;
+  bool suspended = false;
+  uint16_t lastClient = 0;
+  std::set<uint16_t> traced;
+};
+
+TraceLinkState& Link() { return Pc::current().state<TraceLinkState>(); }
+
+HWND Tracer() { return FindWindow("KTR-ZEB-ZEBTrace", nullptr); }
+
+void Post(uint16_t client, WORD kind, const char* data = nullptr, size_t n = 0) {
+  HWND tracer = Tracer();
+  if (!tracer) return;
+  const DWORD size = static_cast<DWORD>(8 + n + 2);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size);
+  if (!block) return;
+  auto* p = static_cast<BYTE*>(GlobalLock(block));
+  const WORD count = static_cast<WORD>(n), code = static_cast<WORD>(client * 100 + kind);
+  std::memcpy(p, &count, 2);
+  std::memcpy(p + 4, &code, 2);
+  if (n) std::memcpy(p + 8, data, n);
+  p[9 + n] = '~';
+  GlobalUnlock(block);
+  if (!PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kData, block))) GlobalFree(block);
+}
+
+}  // namespace
+
+void TraceLinkCommand(LPARAM lParam) {
+  TraceLinkState& s = Link();
+  const WORD code = LOWORD(static_cast<DWORD>(lParam));
+  const WORD arg = HIWORD(static_cast<DWORD>(lParam));
+  switch (code) {
+    case kStart:
+      s.tracing = true;
+      s.suspended = false;
+      if (HWND tracer = Tracer()) PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kHello, 0));
+      break;
+    case kStop:
+      s.tracing = false;
+      s.traced.clear();
+      break;
+    case kRelease: s.traced.erase(arg); break;
+    case kSuspend: s.suspended = true; break;
+    case kResume: s.suspended = false; break;
+    default: break;
+  }
+}
+
+uint16_t TraceLinkOpen() {
+  TraceLinkState& s = Link();
+  s.lastClient = static_cast<uint16_t>(s.lastClient % kMaxClientNumber + 1);
+  if (s.tracing && !s.suspended) {
+    s.traced.insert(s.lastClient);
+    Post(s.lastClient, kOpen);
+  }
+  return s.lastClient;
+}
+
+void TraceLinkData(uint16_t client, bool fromClient, const char* data, size_t n) {
+  TraceLinkState& s = Link();
+  if (!s.traced.count(client)) return;
+  for (size_t done = 0; done < n; done += kSliceMax)
+    Post(client, fromClient ? kFromClient : kFromServer, data + done, std::min(kSliceMax, n - done));
+}
+
+void TraceLinkClosed(uint16_t client) {
+  TraceLinkState& s = Link();
+  if (!s.traced.erase(client)) return;
+  Post(client, kClosed);
+}
+
+}  // namespace pcv::xktr
