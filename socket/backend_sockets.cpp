@@ -732,15 +732,19 @@ INT moduleRunClient(LPCSTR host, LPCSTR user, LPCSTR password, LPCSTR account, L
   ch.error = 0;
   auto* b = static_cast<char*>(win16::HostPtrOf(ch.buffer, ch.bufferSize));
   if (!b) return fail(VKE_NOREQUEST);
+  // The password must not stay behind in the buffer every task shares,
+  // whether the request went out or the texts did not fit.
   size_t at = 0;
   for (LPCSTR t : {host, user, password, account, command}) {
     size_t n = t ? std::strlen(t) : 0;
-    if (at + n + 1 > ch.bufferSize) return fail(WSAEINVAL);
+    if (at + n + 1 > ch.bufferSize) {
+      std::memset(b, 0, at);
+      return fail(WSAEINVAL);
+    }
     std::memcpy(b + at, t ? t : "", n + 1);
     at += n + 1;
   }
   INT r = request(NET_RUNCLIENT);
-  // The password must not stay behind in the buffer every task shares.
   std::memset(b, 0, at);
   if (r < 0) return FailBackEnd();
   return r;

@@ -476,6 +476,45 @@ TEST_F(VostsockTest, BusyMark_SecondTaskWaitsItsTurn) {
 
 // A type whose DLL is missing: the warning names it and internet sockets
 // are not served.
+// The remote client start: the texts go to the back end in order (a null
+// one as empty), and the password is not left in the shared transfer
+// buffer after the request, nor when the texts do not fit.
+TEST_P(ChannelTest, RunClient_PasswordNotLeftInTransferBuffer) {
+  Boot();
+  auto bufferHolds = [](const std::string& needle) {
+    Channel& ch = Ch();
+    auto* b = static_cast<const char*>(win16::HostPtrOf(ch.buffer, ch.bufferSize));
+    return b && std::string(b, ch.bufferSize).find(needle) != std::string::npos;
+  };
+  spawn("app", [&] {
+    Start();
+    // The loopback back end has no such service: its failure comes back.
+    EXPECT_EQ(VKRUNCLIENT("vax", "smith", "Sekrit1", nullptr, "xclock"), -1);
+    EXPECT_GE(VKGETERRNO(), 1000);
+    EXPECT_FALSE(bufferHolds("Sekrit1"));
+    std::string huge(Ch().bufferSize + 10, 'c');
+    EXPECT_EQ(VKRUNCLIENT("vax", "smith", "Sekrit2", "", huge.c_str()), -1);
+    EXPECT_EQ(VKGETERRNO(), WSAEINVAL);
+    EXPECT_FALSE(bufferHolds("Sekrit2")) << "cut off before the request, the copied password stayed";
+    VKCLEANUP();
+  });
+  run();
+}
+
+// Without a network back end nothing can start a remote client.
+TEST_F(VostsockTest, RunClient_NoBackEndFails1310) {
+  for (const char* type : {"NONET", "WINSOCK"}) {
+    writeFile("C:\\WINDOWS\\VOSTA.INI", std::string("[NVRAM]\nnet-network-software-type=") + type + "\n");
+    spawn("app", [&] {
+      Start();
+      EXPECT_EQ(VKRUNCLIENT("h", "u", nullptr, nullptr, "c"), -1);
+      EXPECT_EQ(VKGETERRNO(), VKE_NOBACKEND) << type;
+      VKCLEANUP();
+    });
+    run();
+  }
+}
+
 TEST_F(VostsockTest, Open_MissingDllWarnsAndServesNoInternet) {
   writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=NOSUCH\n");
   spawn("app", [&] {
