@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -189,6 +190,28 @@ TEST_F(Vosta16WaveTest, Close_WithoutWaitStopsAtOnce_WithWaitPlaysAll) {
   });
   EXPECT_EQ(Output("soxi -s " + wav(1)), "0\n");
   EXPECT_EQ(Output("soxi -s " + wav(2)), "2048\n");
+}
+
+// On a real clock the buffers play in real time.
+class Vosta16WaveRealTimeTest : public Vosta16WaveTest {
+ protected:
+  void configure(PcConfig& config) override {
+    Vosta16WaveTest::configure(config);
+    config.virtualTime = false;
+  }
+};
+
+TEST_F(Vosta16WaveRealTimeTest, Close_WaitsForThePlayingTime) {
+  InTask([] {
+    const WAVEFORMAT f = Format(1, 8000, 1);
+    std::vector<BYTE> samples(400, 0x80);
+    const DWORD h = WIN16WAVEOPENDEVICE(1, 0, &f, 400);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) WIN16WAVEWRITEDEVICE(h, 400, 1, nullptr, nullptr, samples.data(), nullptr);
+    WIN16WAVECLOSEDEVICE(h, 1);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_GE(ms.count(), 195) << "1,600 frames at 8 kHz take 200 ms";
+  });
 }
 
 // A buffer the device refuses is reported, not taken as queued.
