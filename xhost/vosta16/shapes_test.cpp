@@ -36,9 +36,21 @@ uint8_t Pixel(int x, int y) {
   return s.pixels[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
 }
 
+// The windows that took a left click, in order.
+std::vector<HWND>& Clicked() {
+  static std::vector<HWND> v;
+  return v;
+}
+
+LRESULT ClickProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_LBUTTONDOWN) Clicked().push_back(h);
+  return DefWindowProc(h, m, w, l);
+}
+
 void RegisterClasses() {
+  Clicked().clear();
   WNDCLASS wc{};
-  wc.lpfnWndProc = DefWindowProc;
+  wc.lpfnWndProc = ClickProc;
   wc.lpszClassName = "BELOW";
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   RegisterClass(&wc);
@@ -83,6 +95,16 @@ TEST_F(Vosta16ShapesTest, Shape_CutsDrawingAndHitTesting) {
       EXPECT_EQ(WindowFromPoint(POINT{200, 200}), c.hitGap) << c.what;
       EXPECT_EQ(WindowFromPoint(POINT{50, 50}), GetDesktopWindow()) << c.what;
     }
+    // Clicks: one on a bar reaches the shaped window, one between the bars
+    // the window below (which then comes to the top).
+    WIN16REGISTERWINDOWSHAPE(above, 2, bars);
+    for (const POINT p : {POINT{120, 200}, POINT{200, 200}}) {
+      user::InjectMouse(p.x, p.y, MK_LBUTTON);
+      Drain();
+      user::InjectMouse(p.x, p.y, 0);
+      Drain();
+    }
+    EXPECT_EQ(Clicked(), (std::vector<HWND>{above, below}));
     DestroyWindow(above);
     DestroyWindow(below);
   });
