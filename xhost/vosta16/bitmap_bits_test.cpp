@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/toolhelp/toolhelp.h"
 #include "xhost/vosta16/test_fixture.h"
 
 namespace pcv::vosta16 {
@@ -72,6 +73,10 @@ TEST_F(Vosta16BitmapBitsTest, HugeBits_FailWhenTheBitmapIsHeldElsewhere) {
 TEST_F(Vosta16BitmapBitsTest, TaskFromInstance_FindsTheRunningTask) {
   InTask([] {
     EXPECT_EQ(WIN16TASKFROMHINSTANCE(0), 0);
+    TASKENTRY t{};
+    t.dwSize = sizeof t;
+    ASSERT_TRUE(TaskFindHandle(&t, GetCurrentTask()));
+    EXPECT_EQ(WIN16TASKFROMHINSTANCE(t.hInst), GetCurrentTask());
   });
 }
 
