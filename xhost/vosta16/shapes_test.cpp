@@ -237,5 +237,20 @@ TEST_F(Vosta16ShapesTest, Register_TheListAndItsBlocks) {
   });
 }
 
+// The library's exit takes every shape and USER's hook points with it.
+TEST_F(Vosta16ShapesTest, LibraryExit_LeavesWindowsRectangular) {
+  InTask([] {
+    RegisterClasses();
+    const HWND w = Popup("ABOVE", RECT{0, 0, 100, 100});
+    const RECT corner[] = {{0, 0, 10, 10}};
+    ASSERT_NE(WIN16REGISTERWINDOWSHAPE(w, 1, corner), 0);
+    EXPECT_EQ(WindowFromPoint(POINT{50, 50}), GetDesktopWindow());
+    FreeLibrary(GetModuleHandle("VOSTA16"));
+    ASSERT_EQ(GetModuleHandle("VOSTA16"), 0) << "unloaded";
+    EXPECT_EQ(WindowFromPoint(POINT{50, 50}), w);
+    DestroyWindow(w);
+  });
+}
+
 }  // namespace
 }  // namespace pcv::vosta16
