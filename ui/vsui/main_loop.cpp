@@ -32,6 +32,7 @@ struct LoopState {
   vostsock::SocketSet readSet;
   vostsock::SocketSet writeSet;  // always empty
   std::array<DWORD, kDeadlines> deadlines{};
+  std::array<SocketReader, 128> readers{};
   bool keepOnTop = false;
   bool handlersSet = false;
 };
@@ -139,11 +140,16 @@ long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count) {
   return best;
 }
 
-void WatchSocket(int s) {
-  if (s >= 0 && s < 128) Loop().readSet.add(s);
+void WatchSocket(int s) { WatchSocket(s, nullptr); }
+void WatchSocket(int s, SocketReader reader) {
+  if (s < 0 || s >= 128) return;
+  Loop().readSet.add(s);
+  Loop().readers[s] = reader;
 }
 void UnwatchSocket(int s) {
-  if (s >= 0 && s < 128) Loop().readSet.remove(s);
+  if (s < 0 || s >= 128) return;
+  Loop().readSet.remove(s);
+  Loop().readers[s] = nullptr;
 }
 
 int WaitForEvents() {
@@ -153,9 +159,12 @@ int WaitForEvents() {
   vostsock::SocketSet readSet = loop.readSet, writeSet = loop.writeSet;
   const int n = sc::select(128, &readSet, &writeSet, nullptr, ms < 0 ? nullptr : &t);
   if (n < 0) return -1;
-  // FIXME: the readers of the XDMCP, log, "uinotify" and command answer
-  // sockets join here with their Parts; until then every ready socket is
-  // unexpected.
+  // Each ready socket with a reader is read; any other is unexpected.
+  for (int s = 0; s < 128; ++s) {
+    if (!readSet.has(s) || !Loop().readers[s]) continue;
+    readSet.remove(s);
+    Loop().readers[s](s);
+  }
   if (readSet.any()) {
     char text[64];
     std::snprintf(text, sizeof text, "unexpected select return %lx %lx",
@@ -163,11 +172,11 @@ int WaitForEvents() {
                   static_cast<unsigned long>(readSet.w[1]));
     ShowUiMessage(text);
     for (int s = 0; s < 128; ++s) {
-      if (readSet.has(s)) loop.readSet.remove(s);
+      if (readSet.has(s)) Loop().readSet.remove(s);
     }
   }
   const DWORD now = GetTickCount();
-  for (DWORD& d : loop.deadlines) {
+  for (DWORD& d : Loop().deadlines) {
     if (d && static_cast<int32_t>(d - now) <= 0) d = 0;
   }
   sc::sockerrno() = sc::kEINTR;

@@ -97,6 +97,10 @@ int OpenFileMessage(const char* name);
 // Always -1 with the socket error number set (4 after every wake-up).
 int WaitForEvents();
 void WatchSocket(int s);
+// A socket watched with its reader: the loop calls it when the socket is
+// readable.
+using SocketReader = void (*)(int s);
+void WatchSocket(int s, SocketReader reader);
 void UnwatchSocket(int s);
 // The select's time-out from the deadlines (0 = not armed): -1 for none,
 // else milliseconds, never negative.
