@@ -24,6 +24,7 @@
 #include "setup/productini/product_ini.h"
 #include "socket/vostsock.h"
 #include "xserver/config_db.h"
+#include "xserver/login_client.h"
 #include "xserver/snmp_agent.h"
 #include "xserver/trace_link.h"
 
@@ -441,7 +442,7 @@ bool ConfigRequest(Conn& c, std::string line) {
 // One UiNotification on a connection of its own.  The connect does not
 // wait: the user interface accepts from its main loop, and it may well be
 // waiting for this server in a configuration request meanwhile.
-void Notify(uint8_t code, uint8_t id) {
+void Notify(uint8_t code, uint8_t id, const std::string& text = {}) {
   INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
   if (s < 0) return;
   DWORD on = 1;
@@ -456,10 +457,19 @@ void Notify(uint8_t code, uint8_t id) {
   auto c = std::make_unique<Conn>();
   c->sock = s;
   c->kind = Service::Notify;
-  c->out = std::string{static_cast<char>(code), static_cast<char>(id), '\0'};
+  c->out = std::string{static_cast<char>(code), static_cast<char>(id)} + text + '\0';
   c->connecting = r != 0;
   c->closeAfterSend = true;
   St().conns.push_back(std::move(c));
+}
+
+void HostReady(short);
+
+void LoginNotify(uint8_t code, uint8_t id, const std::string& text) {
+  if (code == LOGIN_UP) {
+    for (const std::string& d : LoginDisplays()) Log("%XKTR-I-LOGIN, XDM session on host display " + d);
+  }
+  Notify(code, id, text);
 }
 
 void SessionNotifications(const std::string& command) {
@@ -468,7 +478,14 @@ void SessionNotifications(const std::string& command) {
     if (first != sc.word) continue;
     size_t ui = command.find(" -ui ");
     if (ui == std::string::npos) return;
-    uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, nullptr, 10));
+    char* end = nullptr;
+    uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, &end, 10));
+    // "login -ui N host": a real XDMCP session, unless the PC's setting
+    // xktr.login says "simulated" (the reports alone, as they would come).
+    if (sc.session && Setting("xktr.login") != "simulated") {
+      StartLogin(Trim(end ? end : ""), id, LoginNotify, HostReady);
+      return;
+    }
     for (uint8_t code : sc.codes) Notify(code, id);
     if (sc.session) St().sessions.push_back(id);
   }
@@ -480,6 +497,7 @@ void EndSessions() {
   std::vector<uint8_t> ended;
   ended.swap(st.sessions);
   for (uint8_t id : ended) Notify(kSessionEnded, id);
+  EndLogins();
 }
 
 // Four NUL-terminated fields, then one status byte back.
@@ -838,6 +856,7 @@ bool Listen(const char* name, Service kind) {
 void ServeOnce(const TIMEVAL* timeout) {
   auto& st = St();
   ProbeHost();
+  const DWORD loginAt = ServeLogins();
   SocketSet rd, wr;
   for (const Listener& l : st.listeners) rd.add(l.sock);
   DWORD now = GetTickCount();
@@ -847,6 +866,7 @@ void ServeOnce(const TIMEVAL* timeout) {
     if (wait < 0 || left < wait) wait = left;
   };
   if (!Setting("xktr.host-display").empty() && !DisplayListener()) until(st.nextHostProbe);
+  if (loginAt) until(loginAt);
   for (const auto& c : st.conns) {
     // A client whose bytes the host X server has not taken yet is not read.
     if (c->hostOut.size() < kRelayHigh) rd.add(c->sock);

@@ -5,6 +5,13 @@
 #include "ui/sessions/session_start.h"
 
 #include <gtest/gtest.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/ioctl.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
 
 #include <cstring>
 #include <functional>
@@ -20,6 +27,8 @@
 #include "ui/vsui/engine_state.h"
 #include "ui/vsui/program.h"
 #include "ui/vsui/testing/vsui_fixture.h"
+#include "testsupport/xdm_peer.h"
+#include "xserver/login_client.h"
 
 namespace pcv::ui {
 namespace {
@@ -260,6 +269,7 @@ TEST_F(VsuiTest, OpenConnection_PromptsForTheFirstMissingField) {
 // start asks first, Cancel keeps everything, OK resets the server and
 // starts the new one once the old one reported its end.
 TEST_F(VsuiTest, XdmSession_ReportsDriveTheStateAndASecondStartAsks) {
+  pc().config().settings["xktr.login"] = "simulated";
   spawnServer();
   spawn("ui", [] {
     StartEngine();
@@ -382,6 +392,101 @@ TEST_F(VsuiTest, UiNotify_SilentPeerDoesNotBlock) {
     EXPECT_EQ(sc::read(silent, &c, 1), 0) << "closed by the user interface";
     sc::close(silent);
     sc::close(next);
+    CloseUiNotify();
+    Stop();
+  });
+  run();
+}
+
+// This test's own network: the loopback interface alone, so the display
+// manager and the display can reach nothing else.  Left as it is when the
+// process may not make one.
+void LoopbackOnlyNetwork() {
+  if (unshare(CLONE_NEWNET) != 0) return;
+  const int s = socket(AF_INET, SOCK_DGRAM, 0);
+  ifreq r{};
+  std::strcpy(r.ifr_name, "lo");
+  if (ioctl(s, SIOCGIFFLAGS, &r) == 0) {
+    r.ifr_flags |= IFF_UP;
+    ioctl(s, SIOCSIFFLAGS, &r);
+  }
+  close(s);
+}
+
+// Top-level windows on a host display, as xwininfo counts them.
+int TopLevelWindows(const std::string& display) {
+  const std::string command = "xwininfo -display " + display + " -root -children 2>/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return -1;
+  char line[512];
+  int n = 0;
+  while (std::fgets(line, sizeof line, p)) {
+    if (std::strstr(line, " child")) n = std::atoi(line);
+  }
+  pclose(p);
+  return n;
+}
+
+// Debian's xdm on loopback: an xdm connection started from the user
+// interface reaches the greeter on the server's display, the reports take
+// the wait cursor off and the main window down, and the session's end at
+// the server's reset brings the main window back (Logout).
+TEST_F(VsuiTest, XdmLogin_RealDisplayManagerShowsItsGreeter) {
+  LoopbackOnlyNetwork();
+  pcv::testing::XdmPeer xdm;
+  if (!xdm.port()) GTEST_SKIP() << "no xdm";
+  pc().config().settings["xktr.xdmcp-port"] = std::to_string(xdm.port());
+  spawnServer();
+  spawn("ui", [&xdm] {
+    StartEngine();
+    UseRecordingStarter();
+    SetConfigString("login-xdm-action-on-disconnect", "Logout");
+    ApplyConfig();
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
+    HWND main = vsui::DialogAt(vsui::DG_MAIN)->window;
+    ASSERT_EQ(ListenUiNotify(), 1);
+    auto e = Parse("xdm\t127.0.0.1");
+    ASSERT_EQ(StartConnection(*e), 1);
+    LoopUntil([] { return Sessions().xdmState == XDM_UP || Sessions().xdmState == XDM_NONE; }, 20);
+    ASSERT_EQ(Sessions().xdmState, XDM_UP) << PendingMessage() << "\n" << xdm.log();
+    EXPECT_FALSE(vsui::Program().waitCursor);
+    EXPECT_TRUE(IsIconic(main));
+    const std::vector<std::string> displays = xktr::LoginDisplays();
+    ASSERT_EQ(displays.size(), 1u);
+    int windows = 0;
+    for (int i = 0; i < 100 && windows < 1; ++i) {
+      windows = TopLevelWindows(displays[0]);
+      if (windows < 1) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_GE(windows, 1) << "the greeter on " << displays[0] << "\n" << xdm.log();
+
+    ASSERT_EQ(SendToLocalService("console", "\3", 1), 0);
+    EXPECT_TRUE(LoopUntil([] { return Sessions().xdmState == XDM_NONE; }, 10));
+    EXPECT_FALSE(IsIconic(main)) << "Logout brings the main window back";
+    EXPECT_TRUE(xktr::LoginDisplays().empty());
+    CloseUiNotify();
+    Stop();
+  });
+  run();
+}
+
+// No display manager at the host: the login client's report of the failure
+// is a notice, and the wait cursor goes.
+TEST_F(VsuiTest, XdmLogin_NoDisplayManagerIsANotice) {
+  LoopbackOnlyNetwork();
+  pc().config().settings["xktr.xdmcp-port"] = "9";  // nothing listens there
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    UseRecordingStarter();
+    ASSERT_EQ(ListenUiNotify(), 1);
+    auto e = Parse("xdm\t127.0.0.1");
+    ASSERT_EQ(StartConnection(*e), 1);
+    EXPECT_TRUE(LoopUntil([] { return Sessions().xdmState == XDM_NONE; }, 10));
+    EXPECT_EQ(PendingMessage(), "No XDM on host 127.0.0.1.");
+    EXPECT_FALSE(vsui::Program().waitCursor);
+    Answer(vsui::DG_NOTIFY, 1);
     CloseUiNotify();
     Stop();
   });
