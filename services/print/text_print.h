@@ -29,6 +29,12 @@ inline constexpr char kPrintErrorTitle[] = "PC-Vosta Print Services Error";
 // 0 when printed or cancelled, 1 on failure (after a message box).
 int print_text_file(win16::HINSTANCE inst, const char* name, const char* dir, const char* title);
 
+// The procedures a printing program exports as ABORTPROC and ABORTDLG:
+// the abort procedure pumps the task's messages while a page goes out, and
+// any command of the box cancels.
+win16::BOOL PrintAbortProc(win16::HDC hdc, win16::INT code);
+win16::BOOL AbortDlgProc(win16::HWND dlg, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam);
+
 // The printer DC of WIN.INI [windows] device= ("device,driver,port"), or 0.
 win16::HDC create_default_printer_dc();
 
