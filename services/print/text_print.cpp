@@ -38,14 +38,6 @@ PrintState& State() { return Pc::current().currentTask()->state_of<PrintState>()
 
 void Box(const std::string& text) { MessageBox(0, text.c_str(), kPrintErrorTitle, MB_OKCANCEL); }
 
-std::string JoinPath(const char* name, const char* dir) {
-  const std::string n = name ? name : "";
-  if (n.starts_with('\\') || (n.size() > 1 && n[1] == ':')) return n;
-  std::string d = dir ? dir : "";
-  if (!d.empty() && d.back() != '\\') d += '\\';
-  return d + n;
-}
-
 // The file's bytes; nullopt when it cannot be opened.
 std::optional<std::string> ReadAll(const std::string& path) {
   crt::FILE* f = crt::fopen(path.c_str(), "rb");
@@ -59,6 +51,13 @@ std::optional<std::string> ReadAll(const std::string& path) {
 }
 
 }  // namespace
+
+std::string JoinPrintPath(const std::string& name, const std::string& dir) {
+  if (name.starts_with('\\') || (name.size() > 1 && name[1] == ':')) return name;
+  std::string d = dir;
+  if (!d.empty() && d.back() != '\\') d += '\\';
+  return d + name;
+}
 
 BOOL PrintAbortProc(HDC, INT) {
   PrintState& s = State();
@@ -86,7 +85,7 @@ BOOL AbortDlgProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
   }
 }
 
-HDC create_default_printer_dc() {
+std::optional<PrinterEntry> DefaultPrinter() {
   char device[81] = "";
   GetProfileString("windows", "device", "", device, sizeof device);
   std::vector<std::string> parts;
@@ -101,12 +100,18 @@ HDC create_default_printer_dc() {
       part += *p;
     }
   }
-  if (parts.size() < 3 || parts[1].empty()) return 0;
-  return CreateDC(parts[1].c_str(), parts[0].c_str(), parts[2].c_str(), nullptr);
+  if (parts.size() < 3 || parts[1].empty()) return std::nullopt;
+  return PrinterEntry{parts[0], parts[1], parts[2]};
+}
+
+HDC create_default_printer_dc() {
+  const auto entry = DefaultPrinter();
+  if (!entry) return 0;
+  return CreateDC(entry->driver.c_str(), entry->device.c_str(), entry->port.c_str(), nullptr);
 }
 
 int print_text_file(HINSTANCE inst, const char* name, const char* dir, const char* title) {
-  const std::string path = JoinPath(name, dir);
+  const std::string path = JoinPrintPath(name ? name : "", dir ? dir : "");
   if (crt::access(path.c_str(), 0) != 0) {
     Box("Cannot access " + path);
     return 1;

@@ -4,6 +4,9 @@
 // passes its instance.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "platform/kernel/types.h"
 
 namespace pcv::services {
@@ -24,6 +27,10 @@ namespace pcv::services {
 // The title of every message box the printing shows.
 inline constexpr char kPrintErrorTitle[] = "PC-Vosta Print Services Error";
 
+// A file's path: `name` unchanged when it begins with '\' or has ':'
+// second, else joined to `dir` with one '\'.
+std::string JoinPrintPath(const std::string& name, const std::string& dir);
+
 // Prints `name` (used unchanged when it begins with '\' or has ':' second,
 // else joined to `dir`) with `title` as the job's name, then deletes it.
 // 0 when printed or cancelled, 1 on failure (after a message box).
@@ -35,7 +42,14 @@ int print_text_file(win16::HINSTANCE inst, const char* name, const char* dir, co
 win16::BOOL PrintAbortProc(win16::HDC hdc, win16::INT code);
 win16::BOOL AbortDlgProc(win16::HWND dlg, win16::UINT msg, win16::WPARAM wParam, win16::LPARAM lParam);
 
-// The printer DC of WIN.INI [windows] device= ("device,driver,port"), or 0.
+// WIN.INI [windows] device= ("device,driver,port", blanks after a comma
+// skipped); nullopt without the entry.
+struct PrinterEntry {
+  std::string device, driver, port;
+};
+std::optional<PrinterEntry> DefaultPrinter();
+
+// The printer DC of that entry, or 0.
 win16::HDC create_default_printer_dc();
 
 }  // namespace pcv::services
