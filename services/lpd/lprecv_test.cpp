@@ -45,6 +45,7 @@ bool Listening(int port) {
 class LprecvTest : public pcv::testing::PcFixture {
  protected:
   int port = pcv::testing::FreePort();
+  bool autoStart = true;
 
   void configure(pcv::PcConfig& c) override { c.settings["winsock.port.515"] = std::to_string(port); }
   void SetUp() override {
@@ -56,6 +57,7 @@ class LprecvTest : public pcv::testing::PcFixture {
     writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\r\nnet-network-software-type=winsock\r\n");
     writeFile("C:\\WINDOWS\\WIN.INI", "[windows]\r\ndevice=PC-Vosta Printer,PCVPRN,LPT1:\r\n");
     fs::create_directories(hostPath("C:\\SPOOL"));
+    if (!autoStart) return;
     // LPRECV starts, and the X server gives it its spool directory.
     spawn("xserver", [] {
       ASSERT_GT(WinExec("C:\\VOSTA\\LPRECV.EXE", SW_SHOWMINNOACTIVE), 32u);
@@ -250,6 +252,49 @@ TEST_F(LprecvTest, WindowMessagesOfTheXServerAndTheUser) {
   // Jobs still land in the old spool directory.
   serve(rlpr("", hostFile("again.txt", "same spool\n").string()));
   EXPECT_EQ(FilesIn(out(), ".pdf").size(), 2u);
+}
+
+class LprecvStartTest : public LprecvTest {
+ protected:
+  LprecvStartTest() { autoStart = false; }
+};
+
+TEST_F(LprecvStartTest, AFailedStartSaysWhyAndEnds) {
+  struct Case {
+    const char* what;
+    const char* vostaIni;
+    bool portTaken;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"no network type", "[NVRAM]\r\n", false, "Cannot get network type"},
+      // The library starts without a network; no socket then.
+      {"a network type without a stack", "[NVRAM]\r\nnet-network-software-type=nosuchnet\r\n", false,
+       "Cannot get socket for incoming Local Print requests"},
+      {"the port is taken", "[NVRAM]\r\nnet-network-software-type=winsock\r\n", true,
+       "Cannot bind socket for incoming Local Print requests"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("C:\\WINDOWS\\VOSTA.INI", c.vostaIni);
+    int taken = -1;
+    if (c.portTaken) {
+      taken = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_ANY);
+      ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(::listen(taken, 1), 0);
+    }
+    const size_t boxes = pcv::user::MessageBoxLog().size();
+    spawn("user", [] { ASSERT_GT(WinExec("C:\\VOSTA\\LPRECV.EXE", SW_SHOWMINNOACTIVE), 32u); });
+    runFor([&] { return pcv::user::MessageBoxLog().size() > boxes && !FindWindow("KTR_LprecvWClass", nullptr); });
+    if (taken >= 0) ::close(taken);
+    ASSERT_GT(pcv::user::MessageBoxLog().size(), boxes);
+    EXPECT_EQ(pcv::user::MessageBoxLog().back().text, c.box);
+    EXPECT_EQ(FindWindow("KTR_LprecvWClass", nullptr), 0);
+  }
 }
 
 }  // namespace
