@@ -28,6 +28,11 @@ enum CommandKind : int {
 int StartCommand(int kind, const char* host, const char* user, const char* second,
                  const char* command);
 
+// The buffer a start puts its request together in: all zeros again once
+// the start is over, so no password stays behind.
+constexpr size_t kRequestBufferSize = 4096;
+const char* CommandRequestBuffer(size_t* size);
+
 enum CollectMode : int {
   COLLECT_CLOSE = 0,   // close and forget the answer channel
   COLLECT_READ = 1,    // the answer socket is readable (main loop)
