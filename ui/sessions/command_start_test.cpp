@@ -277,5 +277,39 @@ TEST_F(CommandStartTest, Rsh_StatusAnswers) {
   run();
 }
 
+// rexec goes to port 512 with the password as its second field; a host
+// where nothing listens refuses the connection.
+TEST_F(CommandStartTest, Rexec_PasswordToPort512AndRefusedConnect) {
+  std::string request;
+  RshdPeer rexecd(
+      [&](int fd) {
+        char c;
+        for (int nuls = 0; nuls < 4 && ::read(fd, &c, 1) == 1;) {
+          request += c;
+          nuls += c == 0;
+        }
+        const char answer[] = "\0started\n";
+        (void)!::write(fd, answer, sizeof answer - 1);
+      },
+      512);
+  if (!rexecd.whyNot().empty()) GTEST_SKIP() << rexecd.whyNot();
+  spawnServer();
+  spawn("ui", [&] {
+    StartUi(false);
+    EXPECT_EQ(StartCommand(CMD_REXEC, "127.0.0.1", "u", "secret", "xterm -display $DISPLAY"), 1);
+    UntilAnswered();
+    EXPECT_EQ(LoggedAnswers("xterm -display pc1:0"), std::vector<std::string>{"started"});
+    // Nothing listens on 514 while the lock is held.
+    EXPECT_EQ(StartCommand(CMD_RSH, "127.0.0.1", "u", "u", "x"), 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"Cannot connect to socket.  Error: (10061)"});
+    Stop();
+  });
+  run();
+  EXPECT_EQ(request, std::string("\0u\0secret\0xterm -display pc1:0\0", 31));
+  const std::vector<int> ports = rexecd.ports();
+  ASSERT_EQ(ports.size(), 1u);
+  EXPECT_TRUE(ports[0] <= 1022 && ports[0] > 514) << ports[0];
+}
+
 }  // namespace
 }  // namespace pcv::ui

@@ -2,9 +2,10 @@
 // the test's own accepts each connection, notes the client's port and
 // starts one in.rshd with the connection as its standard input, output and
 // error.  The daemon lets the test user in from this host without a
-// password (its ~/.rhosts).  Port 514 is one for the whole machine, so a
-// lock file keeps every user of it (tests and benchmarks of every working
-// copy) one at a time.
+// password (its ~/.rhosts).  A handler of the test's own can answer in its
+// place, on 514 or the rexec port 512.  Those ports are one for the whole
+// machine, so a lock file keeps every user of them (tests and benchmarks of
+// every working copy) one at a time.
 #pragma once
 
 #include <arpa/inet.h>
@@ -40,7 +41,7 @@ class RshdPeer {
   // What to do with an accepted connection; the default starts in.rshd.
   using Handler = std::function<void(int fd)>;
 
-  explicit RshdPeer(Handler handler = {}) : handler_(std::move(handler)) {
+  explicit RshdPeer(Handler handler = {}, int port = 514) : handler_(std::move(handler)) {
     if (::geteuid() != 0) {
       why_ = "port 514 and the test user need root";
       return;
@@ -49,9 +50,9 @@ class RshdPeer {
       why_ = "in.rshd is not installed (rsh-redone-server)";
       return;
     }
-    lock_ = ::open("/tmp/pcvosta-rsh-port.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    lock_ = ::open("/tmp/pcvosta-rsh-ports.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
-      why_ = "no lock file for port 514";
+      why_ = "no lock file for the rsh ports";
       return;
     }
     if (!handler_ && !PrepareUser()) return;
@@ -60,11 +61,11 @@ class RshdPeer {
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_port = htons(514);
+    a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
         ::listen(listener_, 8) != 0) {
-      why_ = "127.0.0.1:514 is taken";
+      why_ = "127.0.0.1:" + std::to_string(port) + " is taken";
       return;
     }
     if (::pipe2(stop_, O_CLOEXEC) != 0) {
