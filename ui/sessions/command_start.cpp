@@ -263,6 +263,8 @@ bool TakeMinimizeWhenDone() {
   return mark;
 }
 
+void ClearMinimizeWhenDone() { St().minimizeWhenDone = false; }
+
 void CollectCommandResponse(int mode) {
   StarterState& st = St();
   switch (mode) {

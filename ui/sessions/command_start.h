@@ -46,6 +46,8 @@ int CommandAnswerSocket();
 // Whether a remote start is waiting for the server's "done" (1078) to
 // minimise the main window; the mark is cleared by the call.
 bool TakeMinimizeWhenDone();
+// Drops the mark: the start's end leaves the main window as it is.
+void ClearMinimizeWhenDone();
 
 // "LOCAL?DEBUG?HOST" from the environment, else the socket library's host
 // name; a heap string (std::free), or null after an error box.
