@@ -13,6 +13,7 @@
 #include "platform/dos/environment.h"
 #include "platform/user/user.h"
 #include "platform/winsock/winsock_module.h"
+#include "socket/client/sockclient.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/sessions/command_text.h"
 #include "ui/sessions/testing/rshd_peer.h"
@@ -117,6 +118,23 @@ TEST_F(CommandStartTest, Local_RequestFieldsExpansionAndRefusal) {
   run();
 }
 
+// Without the debugging variable the display is the socket library's
+// host name with ":0".
+TEST_F(CommandStartTest, DisplayName_FromTheHostName) {
+  spawnServer();
+  spawn("ui", [] {
+    StartUi(false);
+    dos::UnsetEnv("LOCAL?DEBUG?HOST");
+    char name[129] = {};
+    ASSERT_EQ(sockclient::gethostname(name, 128), 0);
+    EXPECT_EQ(StartCommand(CMD_LOCAL, nullptr, "", "", "xterm -display $DISPLAY"), 1);
+    Settle();
+    EXPECT_EQ(xktr::ExecRequests().back().command, "xterm -display " + std::string(name) + ":0");
+    Stop();
+  });
+  run();
+}
+
 // A remote launch goes through the socket library's remote client start;
 // without a DECnet back end it fails, and the failure is reported.
 TEST_F(CommandStartTest, Launch_FailureReportedAndWaitCursorOff) {
@@ -192,8 +210,12 @@ TEST_F(CommandStartTest, Rsh_ReservedPortLoop) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(1022);
-  ASSERT_EQ(::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ASSERT_EQ(::listen(blocker, 1), 0);
+  // (Another program holding it does as well.)
+  if (::bind(blocker, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    ASSERT_EQ(::listen(blocker, 1), 0);
+  } else {
+    ASSERT_EQ(errno, EADDRINUSE);
+  }
   spawnServer();
   spawn("ui", [&] {
     StartUi(false);
