@@ -112,6 +112,10 @@ void WatchSocket(int s);
 using SocketReader = void (*)(int s);
 void WatchSocket(int s, SocketReader reader);
 void UnwatchSocket(int s);
+// Deadlines of the loop as tick counts, 0 = not armed: the XDMCP query's
+// end, the log page's redraw and the command answer's idle time.
+enum Deadline : int { DL_XDMCP, DL_LOG, DL_COMMAND, kDeadlines };
+void SetDeadline(int which, DWORD tick);
 // The select's time-out from the deadlines (0 = not armed): -1 for none,
 // else milliseconds, never negative.
 long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count);
