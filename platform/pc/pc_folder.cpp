@@ -95,6 +95,10 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
                       ";                         to (\":N\" or a socket path); without one the\n"
                       ";                         display refuses its clients\n"
                       "; xktr.display=0          the number of the PC's own X display\n"
+                      "; the X server draws with a host Xvfb of its own: \"auto\" on a free display\n"
+                      "; number, or \":N\"; without it the display relays to xktr.host-display\n"
+                      "xktr.xvfb=auto\n"
+                      "; xktr.xvfb-screen=640x480 the size of the X server's screen\n"
                       "; clock.hostgrace=250     in virtual time: real milliseconds the watched host\n"
                       ";                         descriptors stay quiet before time jumps\n");
   ok &= WriteText(win / "WIN.INI", Dos("[windows]\nload=\nrun=\n\n[Desktop]\nWallpaper=(None)\n"));

@@ -70,7 +70,7 @@ TEST_F(PcFolderTest, Create_WritesTheProductSettingsAsTheInstallerWould) {
   // Every setting the PC reads is named in pc.ini, commented.
   std::string pcIni = Text(base_ / "pc" / "pc.ini");
   for (const char* key : {"; COM1=", "; display.size=", "; display.dpi=", "; xktr.host-display=",
-                          "; xktr.display=", "; D="}) {
+                          "; xktr.display=", "; xktr.xvfb-screen=", "\nxktr.xvfb=auto\n", "; D="}) {
     EXPECT_NE(pcIni.find(key), std::string::npos) << key;
   }
 }
