@@ -47,7 +47,9 @@ TEST_F(PcFolderTest, Create_MakesDrivesWindowsFilesAndProduct) {
   auto config = pcv::LoadPcFolder(base_ / "pc", &error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->linearSize, 32u * 1024 * 1024);
-  EXPECT_TRUE(config->settings.empty()) << "the settings are there, commented";
+  // The settings are there, commented, but for the X server's drawing engine.
+  EXPECT_EQ(config->settings.size(), 1u);
+  EXPECT_EQ(config->settings["xktr.xvfb"], "auto");
 }
 
 std::string Text(const fs::path& p) {

@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "platform/display/screenshot.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/paint.h"
 #include "platform/user/user.h"
 #include "platform/winsock/winsock_module.h"
 #include "testsupport/host_peer.h"
@@ -125,7 +127,8 @@ class EngineTest : public ServerTest {
  protected:
   void configure(PcConfig& c) override {
     c.settings["xktr.xvfb"] = "auto";
-    c.settings["xktr.xvfb-screen"] = "320x200";
+    // More than 64 KB of pixels: the bitmap bits go in bands.
+    c.settings["xktr.xvfb-screen"] = "400x200";
   }
   void SetUp() override {
     XktrTest::SetUp();
@@ -133,12 +136,28 @@ class EngineTest : public ServerTest {
   }
 };
 
+// The engine's events for `d`, as they come, until `count` arrived.
+std::vector<XEvent> TakeEvents(Display* d, size_t count) {
+  std::vector<XEvent> got;
+  WaitFor([&] {
+    while (XPending(d)) {
+      XEvent e;
+      XNextEvent(d, &e);
+      got.push_back(e);
+    }
+    return got.size() >= count;
+  });
+  return got;
+}
+
+LRESULT PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProc(h, m, w, l); }
+
 TEST_F(EngineTest, ClientDrawingShowsAndThePcsInputReachesTheClient) {
   WithServer([&] {
     const HWND server = FindWindow(kServerClass, nullptr);
     RECT client{};
     GetClientRect(server, &client);
-    EXPECT_EQ(client.right, 320);
+    EXPECT_EQ(client.right, 400);
     EXPECT_EQ(client.bottom, 200);
     const POINT o = ServerOrigin();
     // The display relays to the engine.
@@ -164,35 +183,78 @@ TEST_F(EngineTest, ClientDrawingShowsAndThePcsInputReachesTheClient) {
     EXPECT_EQ(PcPixel(o.x + 20, o.y + 30), 0xFF0000u);
     EXPECT_EQ(PcPixel(o.x + 19, o.y + 30), 0x000000u);
 
-    // A click over the window and a key while the server's window is active.
+    // A PC window over part of it: what the engine draws there stays under
+    // that window, and shows once the window goes.
+    WNDCLASS wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "COVER";
+    RegisterClass(&wc);
+    HWND cover = CreateWindow("COVER", "", WS_POPUP | WS_VISIBLE, o.x + 60, o.y + 40, 40, 40, 0, 0,
+                              0, nullptr);
+    UpdateWindow(cover);
+    XSetWindowBackground(d, w, 0x00FF00);
+    XClearWindow(d, w);
+    XSync(d, False);
+    EXPECT_TRUE(WaitFor([&] { return PcPixel(o.x + 30, o.y + 35) == 0x00FF00; }));
+    EXPECT_EQ(PcPixel(o.x + 70, o.y + 50), 0xFFFFFFu) << "the cover stays";
+    DestroyWindow(cover);
+    EXPECT_TRUE(WaitFor([&] { return PcPixel(o.x + 70, o.y + 50) == 0x00FF00; }))
+        << std::hex << PcPixel(o.x + 70, o.y + 50);
+
+    // A click over the window, and outside the server's window one that
+    // goes nowhere.
     user::InjectMouse(o.x + 50, o.y + 40, 0);
     user::InjectMouse(o.x + 50, o.y + 40, MK_LBUTTON);
     user::InjectMouse(o.x + 50, o.y + 40, 0);
-    SetActiveWindow(server);
-    user::InjectKey('A', 0x1E, true);
-    user::InjectKey('A', 0x1E, false);
-    // Outside the window's client area the engine's pointer stays put.
-    user::InjectMouse(o.x + 500, o.y + 40, MK_RBUTTON);
-    user::InjectMouse(o.x + 500, o.y + 40, 0);
-    std::vector<XEvent> got;
-    EXPECT_TRUE(WaitFor([&] {
-      while (XPending(d)) {
-        XEvent e;
-        XNextEvent(d, &e);
-        got.push_back(e);
-      }
-      return got.size() >= 3;
-    }));
-    ASSERT_GE(got.size(), 3u);
+    user::InjectMouse(o.x - 50, o.y + 40, MK_RBUTTON);
+    user::InjectMouse(o.x - 50, o.y + 40, 0);
+    std::vector<XEvent> got = TakeEvents(d, 2);
+    ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].type, ButtonPress);
     EXPECT_EQ(got[0].xbutton.button, 1u);
     EXPECT_EQ(got[0].xbutton.x, 30);
     EXPECT_EQ(got[0].xbutton.y, 10);
     EXPECT_EQ(got[1].type, ButtonRelease);
-    EXPECT_EQ(got[2].type, KeyPress);
-    EXPECT_EQ(XLookupKeysym(&got[2].xkey, 0), static_cast<KeySym>('a'));
+
+    // Keys reach the engine while the server's window is active, as the
+    // keysyms of the keys themselves.
+    struct Key {
+      BYTE vk, scan;
+      bool extended;
+      KeySym keysym;
+    };
+    // clang-format off
+    const Key keys[] = {
+      {'A',       0x1E, false, 'a'},
+      {'7',       0x08, false, '7'},
+      {0xBA,      0x27, false, ';'},         // punctuation, by its character
+      {VK_RETURN, 0x1C, false, 0xFF0D},
+      {VK_F1,     0x3B, false, 0xFFBE},
+      {VK_UP,     0x48, true,  0xFF52},
+      {VK_CONTROL, 0x1D, true, 0xFFE4},      // the right-hand Ctrl
+    };
+    // clang-format on
+    const HWND other = CreateWindow("COVER", "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0,
+                                    nullptr);
+    SetActiveWindow(other);
+    user::InjectKey('B', 0x30, true);  // not for the engine
+    user::InjectKey('B', 0x30, false);
+    WaitFor([] { return false; }, 100);  // the server takes them meanwhile
+    SetActiveWindow(server);
+    for (const Key& k : keys) {
+      user::InjectKey(k.vk, k.scan, true, k.extended);
+      user::InjectKey(k.vk, k.scan, false, k.extended);
+    }
+    DestroyWindow(other);
+    got = TakeEvents(d, std::size(keys));
+    ASSERT_EQ(got.size(), std::size(keys));
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].type, KeyPress) << i;
+      EXPECT_EQ(XLookupKeysym(&got[i].xkey, 0), keys[i].keysym) << i;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(XPending(d), 0) << "the right click outside went nowhere";
+    EXPECT_EQ(XPending(d), 0);
     XCloseDisplay(d);
   });
 }
