@@ -223,13 +223,15 @@ void EngineDisplay::show(const EngineRect& r) {
   if (IsIconic(window_) || !IsWindowVisible(window_)) return;
   POINT o{0, 0};
   ClientToScreen(window_, &o);
-  const RECT onScreen{o.x + r.x, o.y + r.y, o.x + r.x + r.width, o.y + r.y + r.height};
+  auto i16 = [](int v) { return static_cast<INT>(v); };
+  const RECT onScreen{i16(o.x + r.x), i16(o.y + r.y), i16(o.x + r.x + r.width),
+                      i16(o.y + r.y + r.height)};
   for (HWND h = GetWindow(window_, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
     RECT w{}, both{};
     if (!IsWindowVisible(h)) continue;
     GetWindowRect(h, &w);
     if (IntersectRect(&both, &w, &onScreen)) {
-      const RECT inClient{r.x, r.y, r.x + r.width, r.y + r.height};
+      const RECT inClient{i16(r.x), i16(r.y), i16(r.x + r.width), i16(r.y + r.height)};
       InvalidateRect(window_, &inClient, FALSE);
       return;
     }
