@@ -27,6 +27,7 @@
 #include "socket/client/sockclient.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
+#include "ui/sessions/session_start.h"
 #include "ui/vsui/dialog_table.h"
 #include "ui/vsui/engine_state.h"
 #include "ui/vsui/ui_classes.h"
@@ -597,7 +598,7 @@ int VsuiWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int s
         SetDialog3dLook(p.threeD);
         InstallMainLoopHandlers();
         if (CreateMainDialog()) {
-          // FIXME: the "uinotify" listener joins with the connection records.
+          ui::ListenUiNotify();
           if (IsXServerRunning()) p.serverState = SERVER_RUNNING;
           DestroyTitleBanner();
           ui::ReportError(ui::REPORT_LOG, "running\n");
@@ -608,6 +609,7 @@ int VsuiWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int s
             result = 1;
           }
           WinHelp(0, "pcvosta.hlp", HELP_QUIT, 0);
+          ui::CloseUiNotify();
           CloseAllDialogs();
           if (!p.standalone && IsXServerRunning()) {
             ui::SetConfigBypass(true);

@@ -107,7 +107,15 @@ int OpenFileMessage(const char* name);
 // Always -1 with the socket error number set (4 after every wake-up).
 int WaitForEvents();
 void WatchSocket(int s);
+// A socket watched with its reader: the loop calls it when the socket is
+// readable.
+using SocketReader = void (*)(int s);
+void WatchSocket(int s, SocketReader reader);
 void UnwatchSocket(int s);
+// Deadlines of the loop as tick counts, 0 = not armed: the XDMCP query's
+// end, the log page's redraw and the command answer's idle time.
+enum Deadline : int { DL_XDMCP, DL_LOG, DL_COMMAND, kDeadlines };
+void SetDeadline(int which, DWORD tick);
 // The select's time-out from the deadlines (0 = not armed): -1 for none,
 // else milliseconds, never negative.
 long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count);
