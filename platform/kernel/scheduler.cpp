@@ -26,6 +26,8 @@ namespace ctx = boost::context;
 namespace {
 
 constexpr size_t kStackSize = 1024 * 1024;
+// Rounds of Yields that may pass from task to task without the scheduler.
+constexpr size_t kDirectRounds = 32;
 
 uint64_t monotonicMs() {
   timespec ts;
@@ -95,6 +97,7 @@ Task* Scheduler::spawn(win16::HTASK handle, std::string name, std::function<int(
   raw->fiber_ = ctx::fiber(std::allocator_arg, stack, [this, raw](ctx::fiber&& sched) {
     PCV_FINISH_SWITCH(nullptr, &schedStackBottom_, &schedStackSize_);
     schedFiber_ = std::move(sched);
+    raw->started_ = true;
     int code = 0;
     try {
       if (!shuttingDown_) code = raw->body_();
@@ -144,8 +147,11 @@ __attribute__((always_inline)) inline void Scheduler::switchToTask(Task* t) {
   current_ = t;
   ++switches_;
   PCV_START_SWITCH(&schedFakeStack_, t->stackBottom_, t->stackSize_);
-  t->fiber_ = std::move(t->fiber_).resume();
+  ctx::fiber from = std::move(t->fiber_).resume();
   PCV_FINISH_SWITCH(schedFakeStack_, nullptr, nullptr);
+  // The task that came back may be another one than `t`, which passed the
+  // processor on.
+  current_->fiber_ = std::move(from);
   current_ = nullptr;
 }
 
@@ -323,7 +329,15 @@ void Scheduler::run(const std::function<bool()>& until) {
         Task* t = readyQueue_.front();
         readyQueue_.pop_front();
         if (t->state != TaskState::Ready) continue;
+        // The rest of the round may go from task to task directly; in real
+        // time, with no condition to look at between rounds, a few rounds
+        // more (timers and the host wait the few microseconds they take).
+        const size_t budget =
+            round - i - 1 + (clock_.isVirtual() || until ? 0 : kDirectRounds * round);
+        directBudget_ = budget;
         switchToTask(t);
+        i += budget - directBudget_;  // the tasks entered directly
+        directBudget_ = 0;
       }
       if (reapPending_) reap();
       if (activity_ == before && clock_.isVirtual()) {

@@ -2,9 +2,11 @@
 //
 // One task runs at a time.  A task gives up the processor only where a Win16
 // program would: Yield, DirectedYield, a wait for a message, a cross-task
-// SendMessage, or its exit.  Every switch passes through the scheduler's own
-// context, which also runs due timers and, when no task can run, waits in
-// poll() on the host descriptors that stand-ins watch, up to the next timer.
+// SendMessage, or its exit.  A Yield passes the processor straight to the
+// next ready task within one round of the scheduler; every other switch
+// passes through the scheduler's own context, which also runs due timers
+// and, when no task can run, waits in poll() on the host descriptors that
+// stand-ins watch, up to the next timer.
 #pragma once
 
 #include <poll.h>
@@ -115,6 +117,7 @@ class Scheduler {
     if (!self || self->lockDepth_ > 0) return;
     if (!idle) ++activity_;
     readyQueue_.push_back(self);
+    if (directBudget_ > 0 && switchDirect(self)) return;
     switchToScheduler();
   }
   // Runs `target` next if it is ready, then returns to the caller.
@@ -179,7 +182,7 @@ class Scheduler {
  private:
   void switchToTask(Task* t);
   void switchToScheduler() {
-    [[maybe_unused]] Task* self = current_;
+    Task* self = current_;
     // While the PC goes away a task only unwinds; a destructor that waits
     // during that unwind returns at once.
     if (shuttingDown_) [[unlikely]] {
@@ -187,9 +190,42 @@ class Scheduler {
       return;
     }
     PCV_START_SWITCH(&self->asanFakeStack_, schedStackBottom_, schedStackSize_);
-    schedFiber_ = std::move(schedFiber_).resume();
-    PCV_FINISH_SWITCH(self->asanFakeStack_, &schedStackBottom_, &schedStackSize_);
+    resumed(self, std::move(schedFiber_).resume());
     if (shuttingDown_) [[unlikely]] unwindAfterSwitch();
+  }
+  // From one task straight to the next ready one, while the scheduler's
+  // round allows (see directBudget_): one jump instead of two.  False when
+  // the next one cannot be entered that way.
+  bool switchDirect(Task* self) {
+    Task* next = readyQueue_.front();
+    if (next == self || next->state != TaskState::Ready || !next->started_ || stopRequested_)
+      return false;
+    --directBudget_;
+    readyQueue_.pop_front();
+    current_ = next;
+    ++switches_;
+    handoff_ = self;
+    PCV_START_SWITCH(&self->asanFakeStack_, next->stackBottom_, next->stackSize_);
+    resumed(self, std::move(next->fiber_).resume());
+    if (shuttingDown_) [[unlikely]] unwindAfterSwitch();
+    return true;
+  }
+  // Back in `self`, entered by the scheduler or by a task that passed the
+  // processor on directly: `from` is where that one stopped.
+  void resumed(Task* self, boost::context::fiber&& from) {
+    [[maybe_unused]] const void* bottom = nullptr;
+    [[maybe_unused]] size_t size = 0;
+    PCV_FINISH_SWITCH(self->asanFakeStack_, &bottom, &size);
+    if (Task* previous = handoff_) {
+      handoff_ = nullptr;
+      previous->fiber_ = std::move(from);
+    } else {
+      schedFiber_ = std::move(from);
+#if defined(PCV_ASAN)
+      schedStackBottom_ = bottom;
+      schedStackSize_ = size;
+#endif
+    }
   }
   // Throws the task's unwind unless it is unwinding already.
   void unwindInsteadOfSwitch();
@@ -220,6 +256,10 @@ class Scheduler {
   bool stopRequested_ = false;
   bool shuttingDown_ = false;
   uint64_t switches_ = 0;
+  // Switches a task may still make straight to the next ready task before
+  // the scheduler must run (timers, the host, the round's accounting).
+  size_t directBudget_ = 0;
+  Task* handoff_ = nullptr;  // the task that just passed the processor on
   uint64_t activity_ = 0;  // bumped by wake() and busy yields
   uint64_t lastRealPollMs_ = 0;
   int pendingThreadWork_ = 0;

@@ -44,6 +44,48 @@ TEST_F(TaskTest, Yield_AlternatesTwoTasks) {
   EXPECT_EQ(trace, "ababab");
 }
 
+// In real time a Yield passes the processor straight on to the next task
+// for many rounds at a time: the order stays round-robin, a task that waits
+// for a timer is still woken on time, and a task woken meanwhile joins in.
+class RealTimeTaskTest : public PcFixture {
+ protected:
+  void configure(pcv::PcConfig& c) override { c.virtualTime = false; }
+};
+
+TEST_F(RealTimeTaskTest, Yield_RoundRobinAcrossManyRoundsTimersStillServed) {
+  std::string trace;
+  bool timerDone = false;
+  uint64_t waitedMs = 0;
+  for (char name : {'a', 'b', 'c'}) {
+    spawn(std::string(1, name), [&trace, &timerDone, name] {
+      for (int i = 0; i < 500; ++i) {
+        trace += name;
+        Yield();
+      }
+      while (!timerDone) Yield();
+      return 0;
+    });
+  }
+  spawn("sleeper", [&] {
+    auto& pc = pcv::Pc::current();
+    pcv::Task* self = pc.currentTask();
+    const auto start = std::chrono::steady_clock::now();
+    pc.clock().after(20, [&] { pc.scheduler().wake(self); });
+    pc.scheduler().wait();
+    waitedMs = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count());
+    timerDone = true;
+    return 0;
+  });
+  run();
+  std::string expected;
+  for (int i = 0; i < 500; ++i) expected += "abc";
+  EXPECT_EQ(trace, expected);
+  EXPECT_GE(waitedMs, 19u);
+  EXPECT_LT(waitedMs, 2000u) << "the timer was served while the others yielded";
+}
+
 // A task's stack is handed back clean: marks the sanitizer left on its
 // frames would otherwise greet the next task whose stack lands there.
 TEST_F(TaskTest, FreedStack_KeepsNoSanitizerMarks) {

@@ -155,6 +155,12 @@ TEST_F(StartupTest, NoMainWindowFlag_NeverShownClosingQuitsWithoutAsking) {
     EXPECT_TRUE(WaitFor([] { return !MainWindow() && !ServerUp(); }));
     EXPECT_EQ(FindWindow("#32770", "PC-Vosta"), 0) << "no quit question";
     EXPECT_EQ(user::MessageBoxLog().size(), boxes);
+    // Should it still run, it is ended, so that the PC can stop.
+    if (MainWindow()) {
+      PostMessage(MainWindow(), WM_DESTROY, 0, 0);
+      WaitFor([] { return !MainWindow(); });
+    }
+    if (ServerUp()) StopServer();
     vostsock::VKCLEANUP();
   });
   run();
