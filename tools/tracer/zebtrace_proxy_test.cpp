@@ -51,20 +51,6 @@ bool PumpUntil(const std::function<bool()>& done, int seconds) {
   return true;
 }
 
-// A display number in [from, to) whose TCP port on 127.0.0.1 is free now.
-int FreeDisplay(int from, int to) {
-  for (int d = from; d < to; ++d) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(6000 + d));
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    ::close(fd);
-    if (ok) return d;
-  }
-  return -1;
-}
 
 std::vector<HWND> ChildrenOfClass(HWND frame, const char* cls) {
   std::vector<HWND> out;

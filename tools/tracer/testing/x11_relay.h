@@ -44,6 +44,23 @@ inline std::string FindProgram(const std::string& name) {
   return "";
 }
 
+// A display number in [from, to) that nothing uses now: no local socket,
+// and its TCP port on 127.0.0.1 free.
+inline int FreeDisplay(int from, int to) {
+  for (int d = from; d < to; ++d) {
+    if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(d))) continue;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(6000 + d));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    if (ok) return d;
+  }
+  return -1;
+}
+
 // Starts a program with extra environment entries; stdin and stderr go to
 // /dev/null.  The child gets SIGTERM when this process dies, so that a test
 // that aborts leaves no server behind.
