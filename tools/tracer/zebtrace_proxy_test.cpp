@@ -3,6 +3,7 @@
 // the Xvfb directly, and its trace file's records agree with tshark's
 // dissection of the same connection captured on the loopback.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -272,6 +273,101 @@ TEST_F(ZebtraceProxyTest, AServerNameThatDoesNotResolveLeavesTheListenStopped) {
     Pump(10);
   });
   run();
+}
+
+}  // namespace
+}  // namespace pcv::tracer::testing
+
+namespace pcv::tracer::testing {
+namespace {
+
+// A host client of the proxy: a non-blocking loopback socket read while
+// the PC runs.
+class HostClient {
+ public:
+  explicit HostClient(uint16_t port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(port);
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::fcntl(fd_, F_SETFL, O_NONBLOCK);
+  }
+  ~HostClient() { ::close(fd_); }
+  bool connected() const { return connected_; }
+  void Send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
+  // Reads what arrives within `seconds`, until `want` bytes; false at the peer's close.
+  bool Read(std::string& got, size_t want, int seconds) {
+    bool open = true;
+    PumpUntil(
+        [&] {
+          char buf[4096];
+          const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
+          if (n > 0) got.append(buf, static_cast<size_t>(n));
+          if (n == 0) open = false;
+          return !open || got.size() >= want;
+        },
+        seconds);
+    return open;
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+TEST_F(ZebtraceProxyTest, SuspendHoldsTheBytesAndStopListenEndsTheClients) {
+  if (FindProgram("socat").empty()) GTEST_SKIP() << "socat is not installed";
+  // The "X server" echoes: the relay is checked byte for byte both ways.
+  const int serverDisplay = FreeDisplay(64, 100), clientDisplay = FreeDisplay(40, 64);
+  ASSERT_GT(serverDisplay, 0);
+  ASSERT_GT(clientDisplay, 0);
+  HostProcess echo({"socat", "TCP4-LISTEN:" + std::to_string(6000 + serverDisplay) +
+                                 ",bind=127.0.0.1,reuseaddr,fork",
+                    "PIPE"});
+  ASSERT_TRUE(pcv::testing::WaitForBound(6000 + serverDisplay));
+  Settings(serverDisplay, clientDisplay);
+  const auto port = static_cast<uint16_t>(6000 + clientDisplay);
+  std::string text(2000, '\0');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  spawn("user", [&] {
+    ASSERT_GT(WinExec("ZEBTRACE", SW_SHOWNORMAL), 32u);
+    HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr);
+    SendMessage(frame, WM_COMMAND, 2019, 0);  // Start Listen
+    HostClient client(port);
+    ASSERT_TRUE(client.connected());
+    // 2000 bytes at once go through the 512-byte buffers in order.
+    client.Send(text);
+    std::string got;
+    EXPECT_TRUE(client.Read(got, text.size(), 20));
+    EXPECT_EQ(got, text);
+
+    SendMessage(frame, WM_COMMAND, 2033, 0);  // Suspend Trace
+    client.Send("held");
+    got.clear();
+    client.Read(got, 4, 1);
+    EXPECT_EQ(got, "") << "suspended: the bytes wait in the socket layer";
+    SendMessage(frame, WM_COMMAND, 2032, 0);  // Resume Trace
+    EXPECT_TRUE(client.Read(got, 4, 10));
+    EXPECT_EQ(got, "held");
+
+    SendMessage(frame, WM_COMMAND, 2020, 0);  // Stop Listen (confirmed)
+    got.clear();
+    EXPECT_FALSE(client.Read(got, 1, 10)) << "the proxy closed the client";
+    EXPECT_FALSE(HostClient(port).connected()) << "nothing listens any more";
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    Pump(10);
+  });
+  run();
+  const auto recs = ParseTraceFile(readFile("C:\\TRACES\\TRACE_01.TRC"));
+  ASSERT_GE(recs.size(), 2u);
+  EXPECT_EQ(recs.front().type, kRecStatistics);
+  EXPECT_EQ(recs.back().type, kRecEnd);
+  alignas(4) TraceFileStatistics st;
+  std::memcpy(&st, recs[0].payload.data(), sizeof st);
+  EXPECT_EQ(+st.server_bytes_written, 2004);
+  EXPECT_EQ(+st.client_bytes_written, 2004);
 }
 
 }  // namespace
