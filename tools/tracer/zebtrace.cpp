@@ -1204,7 +1204,7 @@ LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_CLOSE: {
       TracerState& t = *p.tracer;
       WriteSettings();
-      if (!t.settings.messageConnect) {
+      if (!t.settings.messageConnect || t.socketsStarted) {
         for (TraceConnection& c : t.connections)
           if (c.inUse) ClosePair(c, c.active, c.hasListingWindow);
         t.listenStarted = t.listenActive = false;
