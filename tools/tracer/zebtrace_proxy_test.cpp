@@ -372,3 +372,65 @@ TEST_F(ZebtraceProxyTest, SuspendHoldsTheBytesAndStopListenEndsTheClients) {
 
 }  // namespace
 }  // namespace pcv::tracer::testing
+
+namespace pcv::tracer::testing {
+namespace {
+
+// The PC named "vostapc" at 127.0.0.1 by its stack's hostname file.
+class ZebtraceLocalProxyTest : public ZebtraceProxyTest {
+ protected:
+  void configure(PcConfig& c) override {
+    ZebtraceProxyTest::configure(c);
+    c.settings["winsock.netdir"] = "C:\\NET";
+  }
+};
+
+TEST_F(ZebtraceLocalProxyTest, LocalConnectRelaysToTheLocalSocketOfDisplayZero) {
+  writeFile("C:\\NET\\ETC\\HOSTNAME.E0", "vostapc\r\n127.0.0.1\r\n");
+  const int clientDisplay = FreeDisplay(40, 64);
+  ASSERT_GT(clientDisplay, 0);
+  // The defaults but the display the proxy offers.
+  writeFile("C:\\WINDOWS\\ZEBTRACE.INI",
+            "[ZEBtrace]\nmessage-connect=0\nclient-port=" + std::to_string(clientDisplay) +
+                "\nnetwork-type=WINSOCK\n");
+  // The local "X server": an echo on this PC's local socket of display 0.
+  spawn("server", [&] {
+    LoadLibrary("VOSTSOCK.DLL");
+    vostsock::VKDATA d{};
+    ASSERT_TRUE(vostsock::VKSTARTUP(2, "WINSOCK", nullptr, &d));
+    INT l = vostsock::VKSOCKET(vostsock::VKAF_LOCAL, vostsock::VKSOCK_STREAM, 0);
+    vostsock::SOCKADDR_LOCAL a{};
+    a.family = vostsock::VKAF_LOCAL;
+    std::strcpy(a.name, "/tmp/.X11-unix/X0");
+    ASSERT_EQ(vostsock::VKBIND(l, &a, sizeof a), 0);
+    ASSERT_EQ(vostsock::VKLISTEN(l, 5), 0);
+    INT s = vostsock::VKACCEPT(l, nullptr, nullptr);
+    ASSERT_GE(s, 0);
+    char buf[512];
+    for (INT n; (n = vostsock::VKRECV(s, buf, sizeof buf, 0)) > 0;) vostsock::VKSEND(s, buf, n, 0);
+    vostsock::VKCLOSESOCKET(s);
+    vostsock::VKCLOSESOCKET(l);
+    vostsock::VKCLEANUP();
+  });
+  spawn("user", [&] {
+    ASSERT_GT(WinExec("ZEBTRACE", SW_SHOWNORMAL), 32u);
+    HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr);
+    SendMessage(frame, WM_COMMAND, 2019, 0);  // Start Listen
+    const auto& log = pcv::user::MessageBoxLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, "Listening on <local_connect>:" + std::to_string(clientDisplay) +
+                                   "\r\nOutputting to <local_connect>:0\r\nFile directory: c:\\traces");
+    HostClient client(static_cast<uint16_t>(6000 + clientDisplay));
+    ASSERT_TRUE(client.connected());
+    client.Send("through X0");
+    std::string got;
+    EXPECT_TRUE(client.Read(got, 10, 20));
+    EXPECT_EQ(got, "through X0");
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    Pump(10);
+  });
+  run();
+}
+
+}  // namespace
+}  // namespace pcv::tracer::testing
