@@ -31,7 +31,7 @@ namespace {
 namespace vk = pcv::vostsock;
 using Clock = std::chrono::steady_clock;
 using pcv::testing::HostProcess;
-using pcv::tracer::testing::FreeDisplay;
+using pcv::tracer::testing::DisplayClaim;
 using namespace win16;
 
 constexpr int kRounds = 3;
@@ -59,8 +59,9 @@ int main() {
   }
   pcv::tracer::testing::Xvfb xvfb;
   if (!xvfb.Start()) return 1;
-  const int server = FreeDisplay(64, 100), proxy = FreeDisplay(40, 64);
-  const int fake = FreeDisplay(server + 1, 100);
+  const DisplayClaim serverClaim(64, 82), proxyClaim(40, 64), fakeClaim(82, 100);
+  const int server = serverClaim.display(), proxy = proxyClaim.display(),
+            fake = fakeClaim.display();
   if (server < 0 || proxy < 0 || fake < 0) return 1;
   HostProcess forward({"socat", "TCP4-LISTEN:" + std::to_string(6000 + server) +
                                     ",bind=127.0.0.1,reuseaddr,fork",

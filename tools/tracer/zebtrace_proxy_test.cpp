@@ -124,7 +124,8 @@ TEST_F(ZebtraceProxyTest, RealClientsThroughTheProxyMatchDirectRunsAndTshark) {
   Xvfb xvfb;
   ASSERT_TRUE(xvfb.Start());
   // The Xvfb on 127.0.0.1 only: a forwarder from its TCP port to its socket.
-  const int serverDisplay = FreeDisplay(64, 100), clientDisplay = FreeDisplay(40, 64);
+  const DisplayClaim serverClaim(64, 100), clientClaim(40, 64);
+  const int serverDisplay = serverClaim.display(), clientDisplay = clientClaim.display();
   ASSERT_GT(serverDisplay, 0);
   ASSERT_GT(clientDisplay, 0);
   const uint16_t proxyPort = static_cast<uint16_t>(6000 + clientDisplay);
@@ -320,7 +321,8 @@ class HostClient {
 TEST_F(ZebtraceProxyTest, SuspendHoldsTheBytesAndStopListenEndsTheClients) {
   if (FindProgram("socat").empty()) GTEST_SKIP() << "socat is not installed";
   // The "X server" echoes: the relay is checked byte for byte both ways.
-  const int serverDisplay = FreeDisplay(64, 100), clientDisplay = FreeDisplay(40, 64);
+  const DisplayClaim serverClaim(64, 100), clientClaim(40, 64);
+  const int serverDisplay = serverClaim.display(), clientDisplay = clientClaim.display();
   ASSERT_GT(serverDisplay, 0);
   ASSERT_GT(clientDisplay, 0);
   HostProcess echo({"socat", "TCP4-LISTEN:" + std::to_string(6000 + serverDisplay) +
@@ -387,7 +389,8 @@ class ZebtraceLocalProxyTest : public ZebtraceProxyTest {
 
 TEST_F(ZebtraceLocalProxyTest, LocalConnectRelaysToTheLocalSocketOfDisplayZero) {
   writeFile("C:\\NET\\ETC\\HOSTNAME.E0", "vostapc\r\n127.0.0.1\r\n");
-  const int clientDisplay = FreeDisplay(40, 64);
+  const DisplayClaim claim(40, 64);
+  const int clientDisplay = claim.display();
   ASSERT_GT(clientDisplay, 0);
   // The defaults but the display the proxy offers.
   writeFile("C:\\WINDOWS\\ZEBTRACE.INI",
