@@ -41,6 +41,33 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
+// Lets the PC run while `busy`, at most `seconds` when given.
+template <class F>
+void PumpWhile(F busy, int seconds = 0) {
+  const auto deadline = Clock::now() + std::chrono::seconds(seconds);
+  while (busy() && (seconds == 0 || Clock::now() < deadline)) {
+    Yield();
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+    ::usleep(1000);
+  }
+}
+
+// The frame's MDI children of one class.
+std::vector<HWND> Children(HWND frame, const char* cls) {
+  std::vector<HWND> out;
+  for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char name[32] = "";
+    GetClassName(c, name, sizeof name);
+    if (std::string(name) != "MDICLIENT") continue;
+    for (HWND w = GetWindow(c, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+      GetClassName(w, name, sizeof name);
+      if (std::string(name) == cls) out.push_back(w);
+    }
+  }
+  return out;
+}
+
 // One client run by sh, its output dropped; the seconds it took.
 double Run(const std::string& command) {
   const auto start = Clock::now();
@@ -107,27 +134,17 @@ int main() {
         for (size_t i = 0; i < kClients.size(); ++i) {
           const auto start = Clock::now();
           HostProcess client({"sh", "-c", display + kClients[i] + " >/dev/null 2>&1"});
-          while (!client.finished()) {
-            Yield();
-            MSG m;
-            while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-            ::usleep(1000);
+          PumpWhile([&] { return !client.finished(); });
+          if (client.status() != 0) {
+            std::fprintf(stderr, "%s through the proxy: exit status %d\n", kClients[i].c_str(),
+                         client.status());
+            ok = false;
           }
-          ok = ok && client.status() == 0;
           viaProxy[i] = std::min(viaProxy[i], Seconds(start, Clock::now()));
-          // The traces stay in their listings: close them so that the
-          // next client gets a slot.
-          for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            char name[32] = "";
-            GetClassName(c, name, sizeof name);
-            if (std::string(name) != "MDICLIENT") continue;
-            std::vector<HWND> listings;
-            for (HWND w = GetWindow(c, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-              GetClassName(w, name, sizeof name);
-              if (std::string(name) == "mdi_listing") listings.push_back(w);
-            }
-            for (HWND w : listings) SendMessage(w, WM_CLOSE, 0, 0);
-          }
+          // Once the proxy has seen the end, the trace stays in its listing:
+          // closed, so that the next client gets a slot.
+          PumpWhile([&] { return !Children(frame, "mdi_connect").empty(); }, 10);
+          for (HWND w : Children(frame, "mdi_listing")) SendMessage(w, WM_CLOSE, 0, 0);
         }
       }
       PostMessage(frame, WM_CLOSE, 0, 0);
