@@ -24,6 +24,7 @@
 #include "platform/winsock/winsock_module.h"
 #include "socket/vostsock.h"
 #include "testsupport/host_peer.h"
+#include "tools/tracer/testing/mdi_children.h"
 #include "tools/tracer/testing/x11_relay.h"
 
 namespace {
@@ -32,6 +33,7 @@ namespace vk = pcv::vostsock;
 using Clock = std::chrono::steady_clock;
 using pcv::testing::HostProcess;
 using pcv::tracer::testing::DisplayClaim;
+using pcv::tracer::testing::MdiChildren;
 using namespace win16;
 
 constexpr int kRounds = 3;
@@ -51,21 +53,6 @@ void PumpWhile(F busy, int seconds = 0) {
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     ::usleep(1000);
   }
-}
-
-// The frame's MDI children of one class.
-std::vector<HWND> Children(HWND frame, const char* cls) {
-  std::vector<HWND> out;
-  for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char name[32] = "";
-    GetClassName(c, name, sizeof name);
-    if (std::string(name) != "MDICLIENT") continue;
-    for (HWND w = GetWindow(c, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-      GetClassName(w, name, sizeof name);
-      if (std::string(name) == cls) out.push_back(w);
-    }
-  }
-  return out;
 }
 
 // One client run by sh, its output dropped; the seconds it took.
@@ -143,8 +130,8 @@ int main() {
           viaProxy[i] = std::min(viaProxy[i], Seconds(start, Clock::now()));
           // Once the proxy has seen the end, the trace stays in its listing:
           // closed, so that the next client gets a slot.
-          PumpWhile([&] { return !Children(frame, "mdi_connect").empty(); }, 10);
-          for (HWND w : Children(frame, "mdi_listing")) SendMessage(w, WM_CLOSE, 0, 0);
+          PumpWhile([&] { return !MdiChildren(frame, "mdi_connect").empty(); }, 10);
+          for (HWND w : MdiChildren(frame, "mdi_listing")) SendMessage(w, WM_CLOSE, 0, 0);
         }
       }
       PostMessage(frame, WM_CLOSE, 0, 0);

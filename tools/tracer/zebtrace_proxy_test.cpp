@@ -24,6 +24,7 @@
 #include "tools/tracer/testing/host_file_io.h"
 #include "tools/tracer/testing/tracer_fixture.h"
 #include "tools/tracer/testing/tshark_check.h"
+#include "tools/tracer/testing/mdi_children.h"
 #include "tools/tracer/testing/x11_relay.h"
 #include "tools/tracer/trace_format.h"
 
@@ -52,20 +53,6 @@ bool PumpUntil(const std::function<bool()>& done, int seconds) {
   return true;
 }
 
-
-std::vector<HWND> ChildrenOfClass(HWND frame, const char* cls) {
-  std::vector<HWND> out;
-  for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-    char name[32] = "";
-    GetClassName(c, name, sizeof name);
-    if (std::string(name) != "MDICLIENT") continue;
-    for (HWND w = GetWindow(c, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-      GetClassName(w, name, sizeof name);
-      if (std::string(name) == cls) out.push_back(w);
-    }
-  }
-  return out;
-}
 
 std::string Slurp(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -175,7 +162,7 @@ TEST_F(ZebtraceProxyTest, RealClientsThroughTheProxyMatchDirectRunsAndTshark) {
         for (size_t b = boxes; b < log.size(); ++b)
           fifthRefused |= log[b].text.find("Maximum Clients Exceeded") != std::string::npos;
         ++connections;
-        for (HWND w : ChildrenOfClass(frame, "mdi_listing")) SendMessage(w, WM_CLOSE, 0, 0);
+        for (HWND w : MdiChildren(frame, "mdi_listing")) SendMessage(w, WM_CLOSE, 0, 0);
       }
       const std::string file = (out / ("proxy" + std::to_string(i))).string();
       HostProcess client({"sh", "-c", viaProxy + clients[i].command + " >" + file + " 2>&1"});
@@ -267,7 +254,7 @@ TEST_F(ZebtraceProxyTest, AServerNameThatDoesNotResolveLeavesTheListenStopped) {
     ASSERT_FALSE(log.empty());
     EXPECT_EQ(log.back().caption, "ZEBTrace - Hostname Resolution");
     EXPECT_EQ(log.back().text, "Unable to determine hostname 'nowhere' network address.");
-    EXPECT_TRUE(ChildrenOfClass(frame, "mdi_listen").empty());
+    EXPECT_TRUE(MdiChildren(frame, "mdi_listen").empty());
     // The toolbar still offers Start Listen.
     EXPECT_TRUE(IsWindowVisible(GetDlgItem(GetDlgItem(frame, 2), 2019)));
     PostMessage(frame, WM_CLOSE, 0, 0);
