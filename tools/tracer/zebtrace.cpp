@@ -2,9 +2,11 @@
 // accelerators and toolbar; the "LISTEN", connection, listing and message
 // windows as MDI children; the direct link with the local X server, whose
 // reports arrive as WM_COMMAND 4096.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/controls/controls.h"
@@ -20,13 +22,16 @@
 #include "platform/resource/rc.h"
 #include "platform/resource/resource.h"
 #include "platform/shell/program.h"
+#include "platform/stubs/stubs.h"
 #include "platform/user/internal.h"
 #include "platform/user/user.h"
 #include "tools/list_text.h"
 #include "tools/tracer/connection_slots.h"
+#include "tools/tracer/decode_tables.h"
 #include "tools/tracer/direct_link.h"
 #include "tools/tracer/listing_search.h"
 #include "tools/tracer/progress_window.h"
+#include "tools/tracer/record_processing.h"
 #include "tools/tracer/socket_proxy.h"
 #include "tools/tracer/toolbar_state.h"
 #include "tools/tracer/trace_file.h"
@@ -46,6 +51,7 @@ constexpr char kListenClass[] = "mdi_listen";
 constexpr char kConnectClass[] = "mdi_connect";
 constexpr char kMessageClass[] = "mdi_message";
 constexpr char kListingClass[] = "mdi_listing";
+constexpr char kEditClass[] = "mdi_edittext";
 constexpr int kToolbarHeight = 35;
 constexpr int kListWidth = 220;
 constexpr UINT kPollTimer = 111, kHelloTimer = 112;
@@ -118,6 +124,95 @@ BEGIN
     PUSHBUTTON "Cancel", 2, 144, 42, 50, 14
 END
 
+IWD_DLG_FILTER DIALOG 30, 20, 210, 150
+STYLE WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CAPTION "Filter Selection Dialog"
+FONT 8, "MS Sans Serif"
+BEGIN
+    LISTBOX 1001, 6, 6, 120, 138, LBS_MULTIPLESEL | LBS_USETABSTOPS | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_TABSTOP
+    AUTORADIOBUTTON "Requests", 1003, 134, 6, 70, 10, WS_GROUP | WS_TABSTOP
+    AUTORADIOBUTTON "Replies", 1004, 134, 18, 70, 10
+    AUTORADIOBUTTON "Events", 1002, 134, 30, 70, 10
+    AUTORADIOBUTTON "Errors", 1005, 134, 42, 70, 10
+    PUSHBUTTON "&Select All", 1007, 134, 58, 70, 14, WS_GROUP
+    PUSHBUTTON "C&lear All", 1008, 134, 74, 70, 14
+    PUSHBUTTON "&Invert Select", 1009, 134, 90, 70, 14
+    PUSHBUTTON "Re-&Filter Trace", 1010, 134, 106, 70, 14
+    DEFPUSHBUTTON "OK", 1, 134, 130, 32, 14
+    PUSHBUTTON "Cancel", 2, 172, 130, 32, 14
+END
+
+IWD_DLG_CONNECT_SELECT DIALOG 30, 30, 220, 110
+STYLE DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CAPTION "Connection Type Selection"
+FONT 8, "MS Sans Serif"
+BEGIN
+    LTEXT "ZEBTrace can be used either directly talking to the local PCVosta, or using the socket paridigm to act as a protocol pass through to a remotely running X Server. Please select the type of connection you would like below.", -1, 6, 6, 208, 40
+    PUSHBUTTON "Connect directly to the running PCVosta X Server", 3018, 6, 50, 208, 14, WS_TABSTOP
+    PUSHBUTTON "Use the socket method to connect with an X Server", 3019, 6, 68, 208, 14, WS_TABSTOP
+    PUSHBUTTON "Help", 3020, 6, 90, 50, 14
+    PUSHBUTTON "Cancel", 2, 164, 90, 50, 14
+END
+
+IWD_DLG_CONN_PARAM DIALOG 30, 30, 220, 112
+STYLE DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CAPTION "Connections Specification"
+FONT 8, "MS Sans Serif"
+BEGIN
+    LTEXT "Client host:", -1, 6, 8, 50, 8
+    EDITTEXT 3001, 60, 6, 100, 12, ES_AUTOHSCROLL
+    LTEXT "Display:", -1, 166, 8, 28, 8
+    EDITTEXT 3003, 196, 6, 18, 12
+    LTEXT "Server host:", -1, 6, 26, 50, 8
+    EDITTEXT 3002, 60, 24, 100, 12, ES_AUTOHSCROLL
+    LTEXT "Display:", -1, 166, 26, 28, 8
+    EDITTEXT 3004, 196, 24, 18, 12
+    LTEXT "Network:", -1, 6, 44, 50, 8
+    COMBOBOX 3008, 60, 42, 154, 80, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP
+    PUSHBUTTON "Defaults", 3009, 6, 92, 50, 14
+    DEFPUSHBUTTON "OK", 1, 108, 92, 50, 14
+    PUSHBUTTON "Cancel", 2, 164, 92, 50, 14
+END
+
+IWD_DLG_FILE_PARAMS DIALOG 30, 30, 220, 80
+STYLE DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CAPTION "Trace File Defaults"
+FONT 8, "MS Sans Serif"
+BEGIN
+    LTEXT "Directory:", -1, 6, 8, 50, 8
+    EDITTEXT 3005, 60, 6, 154, 12, ES_AUTOHSCROLL
+    LTEXT "Prefix:", -1, 6, 26, 50, 8
+    EDITTEXT 3006, 60, 24, 40, 12
+    LTEXT "Num Suffix:", -1, 110, 26, 44, 8
+    EDITTEXT 3007, 160, 24, 30, 12
+    PUSHBUTTON "Defaults", 3009, 6, 60, 50, 14
+    DEFPUSHBUTTON "OK", 1, 108, 60, 50, 14
+    PUSHBUTTON "Cancel", 2, 164, 60, 50, 14
+END
+
+IWD_DLG_ABOUT DIALOG 40, 30, 200, 150
+STYLE DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CAPTION "About ZEBtrace"
+FONT 8, "MS Sans Serif"
+BEGIN
+    CTEXT "ZEBtrace - X Protocol Trace Tool", -1, 10, 10, 180, 10
+    CTEXT "Version 2.0", -1, 10, 24, 180, 10
+    DEFPUSHBUTTON "OK", 1, 75, 128, 50, 14
+END
+
+IWD_DLG_BOOKMARK DIALOG 40, 30, 210, 130
+STYLE DS_MODALFRAME | WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU
+CAPTION "ZEBTrace - Bookmark Addition"
+FONT 8, "MS Sans Serif"
+BEGIN
+    LTEXT "Name:", -1, 6, 8, 30, 8
+    EDITTEXT 3016, 40, 6, 164, 12, ES_AUTOHSCROLL
+    LTEXT "Notes:", -1, 6, 24, 30, 8
+    EDITTEXT 3017, 6, 34, 198, 70, ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | WS_VSCROLL
+    DEFPUSHBUTTON "OK", 1, 98, 110, 50, 14
+    PUSHBUTTON "Cancel", 2, 154, 110, 50, 14
+END
+
 IVK_ACCEL ACCELERATORS
 BEGIN
     VK_F2, 2011, VIRTKEY
@@ -150,6 +245,11 @@ struct Program {
   HWND connectWindow[kConnectionSlots] = {};
   HWND listingWindow[kConnectionSlots] = {};
   HWND buttons[5][2] = {};
+  HWND filter = 0;         // the filter dialog, while open
+  int filterTable = 1003;  // the table it shows
+  std::array<uint16_t, 18> errorCopy{};  // its error selection (titles show anyway)
+  HWND edit = 0;           // the last edit window made
+  int aboutStep = 0;
   int charWidth = 8, lineHeight = 16;
 };
 
@@ -176,6 +276,14 @@ int SlotOf(HWND h) {
   for (int i = 0; i < kConnectionSlots; ++i)
     if (p.connectWindow[i] == h || p.listingWindow[i] == h) return i;
   return -1;
+}
+
+// A connection's new window was activated while it was being made, before
+// the slot knew it: its connection becomes current now.
+void CurrentIfActive(HWND w, int slot) {
+  Program& p = P();
+  if (w && static_cast<HWND>(LOWORD(SendMessage(p.client, WM_MDIGETACTIVE, 0, 0))) == w)
+    VKSetCurrent(*p.tracer, slot);
 }
 
 std::string FileTitle(const std::string& path) {
@@ -240,6 +348,7 @@ class ZebtraceHost : public Win16TracerHost {
     Program& p = P();
     if (open && !p.connectWindow[slot]) {
       p.connectWindow[slot] = CreateChild(kConnectClass, PairTitle("CONNECT", slot), 36, 12, 0);
+      CurrentIfActive(p.connectWindow[slot], slot);
     } else if (!open && p.connectWindow[slot]) {
       HWND w = p.connectWindow[slot];
       p.connectWindow[slot] = 0;
@@ -310,8 +419,10 @@ void ClosePair(TraceConnection& c, bool endConnection, bool closeListing) {
 // A listing window for the slot, when it has none yet.
 void OpenListingWindow(int slot) {
   Program& p = P();
-  if (!p.listingWindow[slot])
+  if (!p.listingWindow[slot]) {
     p.listingWindow[slot] = CreateChild(kListingClass, PairTitle("LISTING", slot), 80, 18, 0);
+    CurrentIfActive(p.listingWindow[slot], slot);
+  }
 }
 
 void CloseListingWindow(int slot) {
@@ -480,6 +591,507 @@ BOOL FindProc(HWND dialog, UINT m, WPARAM w, LPARAM l) {
   return FALSE;
 }
 
+
+// --- Commands that read or change a trace ---
+
+// A started, active listen is suspended for the scope's length.
+class ListenPause {
+ public:
+  ListenPause() : resume_(P().tracer->listenStarted && P().tracer->listenActive) {
+    if (resume_) SetListen(false);
+  }
+  ~ListenPause() {
+    if (resume_) SetListen(true);
+  }
+
+ private:
+  bool resume_;
+};
+
+// COMMDLG's Open or Save As with the strings in the PC's memory; the path
+// chosen, or nothing when cancelled.
+std::optional<std::string> AskFileName(bool save, std::string_view filter, const std::string& name,
+                                       const std::string& dir, const char* title, const char* ext,
+                                       DWORD flags) {
+  Program& p = P();
+  constexpr uint32_t kFileMax = 260, kDirMax = 130, kTitleMax = 64;
+  const uint32_t fileAt = static_cast<uint32_t>(filter.size()) + 2, dirAt = fileAt + kFileMax,
+                 titleAt = dirAt + kDirMax, extAt = titleAt + kTitleMax;
+  user::PcRecord rec(extAt + 8);
+  auto* base = static_cast<char*>(rec.host());
+  std::memcpy(base, filter.data(), filter.size());
+  base[filter.size()] = base[filter.size() + 1] = '\0';
+  std::snprintf(base + fileAt, kFileMax, "%s", name.c_str());
+  std::snprintf(base + dirAt, kDirMax, "%s", dir.c_str());
+  std::snprintf(base + titleAt, kTitleMax, "%s", title);
+  std::snprintf(base + extAt, 8, "%s", ext);
+  OPENFILENAME ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.hwndOwner = p.frame;
+  ofn.lpstrFilter = rec.far();
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = rec.far() + fileAt;
+  ofn.nMaxFile = kFileMax;
+  ofn.lpstrInitialDir = rec.far() + dirAt;
+  ofn.lpstrTitle = rec.far() + titleAt;
+  ofn.lpstrDefExt = rec.far() + extAt;
+  ofn.Flags = flags;
+  if (!(save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn))) return std::nullopt;
+  return std::string(base + fileAt);
+}
+
+std::string NumberedName(const char* format, int number) {
+  char name[64];
+  std::snprintf(name, sizeof name, format, P().tracer->settings.tracePrefix.c_str(), number);
+  return name;
+}
+
+// Load Trace: a trace file into a free slot, replayed into its listing.
+void LoadTrace() {
+  Program& p = P();
+  TracerState& t = *p.tracer;
+  using namespace std::string_view_literals;
+  const auto path = AskFileName(false, "Trace Files (*.trc)\0*.trc\0"sv,
+                                NumberedName("%s_%02d.trc", t.settings.traceLastNo),
+                                t.settings.traceDirectory, "ZEBTrace - binary trace file name",
+                                "trc", OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST);
+  if (!path) return;
+  const int slot = VKTakeFreeSlot(t);
+  if (slot < 0) {
+    VKReportError(t, kErrMaxClients, kModProc, __LINE__);
+    return;
+  }
+  TraceConnection& c = t.connections[slot];
+  c.inUse = true;
+  c.path = *path;
+  c.hasListingWindow = true;
+  OpenListingWindow(slot);
+  VKReplayTrace(c, &*path);
+  VKSetCurrent(t, slot);
+  FollowSlots();
+}
+
+// The connection commands act on: the current one, else none.
+TraceConnection* Current() {
+  TracerState& t = *P().tracer;
+  return t.current >= 0 && t.connections[t.current].inUse ? &t.connections[t.current] : nullptr;
+}
+
+void ReFilter() {
+  TraceConnection* c = Current();
+  if (!c) return;
+  ListenPause pause;
+  c->hasListingWindow = true;
+  VKReplayTrace(*c, nullptr);
+  VKSetCurrent(*P().tracer, c->slot);
+  FollowSlots();
+}
+
+void PrintTraceAs() {
+  TraceConnection* c = Current();
+  if (!c) return;
+  ListenPause pause;
+  using namespace std::string_view_literals;
+  const auto path = AskFileName(true, "PrintTrace Files (*.prt)\0*.prt\0"sv,
+                                NumberedName("%s_%02d.prt", c->fileNumber),
+                                P().tracer->settings.traceDirectory,
+                                "ZEBTrace - printed trace file name", "prt", OFN_HIDEREADONLY);
+  if (path) VKPrintTrace(*c, *path);
+}
+
+constexpr int kBookmarkName = 3016, kBookmarkNotes = 3017;
+
+BOOL BookmarkProc(HWND dialog, UINT m, WPARAM w, LPARAM) {
+  TraceConnection* c = Current();
+  if (!c || !c->bookmark) return FALSE;
+  TraceBookmark& b = *c->bookmark;
+  switch (m) {
+    case WM_INITDIALOG:
+      SendDlgItemMessage(dialog, kBookmarkName, EM_LIMITTEXT, sizeof b.name - 1, 0);
+      SendDlgItemMessage(dialog, kBookmarkNotes, EM_LIMITTEXT, sizeof b.notes - 1, 0);
+      SetDlgItemText(dialog, kBookmarkName, b.name);
+      SetDlgItemText(dialog, kBookmarkNotes, b.notes);
+      return TRUE;
+    case WM_COMMAND:
+      if (w == IDOK) {
+        GetDlgItemText(dialog, kBookmarkName, b.name, sizeof b.name);
+        GetDlgItemText(dialog, kBookmarkNotes, b.notes, sizeof b.notes);
+        b.valid = 1;
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      if (w == IDCANCEL) {
+        EndDialog(dialog, IDCANCEL);
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+// Add Bookmark: a named note written into the current connection's trace.
+void InsertBookmark() {
+  Program& p = P();
+  TraceConnection* c = Current();
+  if (!c) return;
+  if (!c->active) {
+    MessageBox(p.frame, "This connection is not active, can't change logfile.",
+               "ZEBtrace - Insert Bookmark", MB_OK | MB_ICONINFORMATION);
+    return;
+  }
+  ListenPause pause;
+  if (!c->bookmark) c->bookmark = std::make_unique<TraceBookmark>();
+  c->bookmark->valid = 0;
+  DialogBox(p.instance, "IWD_DLG_BOOKMARK", p.frame, BookmarkProc);
+  if (c->active && c->bookmark->valid) {
+    VKDebugPrint(*p.tracer, "add bookmark `%s' \ntext: '%s'\n", c->bookmark->name,
+                 c->bookmark->notes);
+    if (VKTraceWrite(*c, c->bookmark.get(), sizeof(TraceBookmark), kRecBookmark)) ++c->numBookmarks;
+  }
+}
+
+// --- The filter dialog ---
+
+constexpr int kFilterList = 1001, kFilterEvents = 1002, kFilterRequests = 1003,
+              kFilterReplies = 1004, kFilterErrors = 1005, kFilterAll = 1007,
+              kFilterClear = 1008, kFilterInvert = 1009, kFilterApply = 1010;
+
+// A table's rows as the dialog lists them: number range, the row, the
+// number's position in the table from 0, and the edited copy of its flag.
+struct FilterTable {
+  int first, last;
+  const XMessageRow* (*row)(int);
+};
+FilterTable TableOf(int id) {
+  switch (id) {
+    case kFilterReplies: return {1, kReplyRows, ReplyRow};
+    case kFilterEvents: return {0, kEventRows - 1, EventRow};
+    case kFilterErrors: return {1, kErrorRows, ErrorRow};
+    default: return {0, kRequestRows - 1, RequestRow};
+  }
+}
+uint16_t& DialogCopy(int id, int number) {
+  Program& p = P();
+  TracerState& t = *p.tracer;
+  switch (id) {
+    case kFilterReplies: return t.replyFlags[number].dialogCopy;
+    case kFilterEvents: return t.eventFlags[number].dialogCopy;
+    case kFilterErrors: return p.errorCopy[number];
+    default: return t.requestFlags[number].dialogCopy;
+  }
+}
+
+void FillFilterList(HWND dialog) {
+  const int id = P().filterTable;
+  const FilterTable table = TableOf(id);
+  HWND list = GetDlgItem(dialog, kFilterList);
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  for (int n = table.first; n <= table.last; ++n) {
+    const XMessageRow* row = table.row(n);
+    if (!row || !row->name || !*row->name) continue;
+    const std::string line = std::string(row->name) + "\t" + std::to_string(n - table.first);
+    const auto i = static_cast<WPARAM>(tools::SendText(list, LB_ADDSTRING, 0, line));
+    SendMessage(list, LB_SETITEMDATA, i, n);
+    SendMessage(list, LB_SETSEL, DialogCopy(id, n) == 0, static_cast<LPARAM>(i));
+  }
+}
+
+void StoreFilterList(HWND dialog) {
+  const int id = P().filterTable;
+  HWND list = GetDlgItem(dialog, kFilterList);
+  const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    const int n = static_cast<int>(SendMessage(list, LB_GETITEMDATA, i, 0));
+    DialogCopy(id, n) = SendMessage(list, LB_GETSEL, i, 0) > 0 ? 0 : 1;
+  }
+}
+
+void ApplyFilters() {
+  TracerState& t = *P().tracer;
+  for (RowFlags& f : t.requestFlags) f.filter = f.dialogCopy;
+  for (RowFlags& f : t.replyFlags) f.filter = f.dialogCopy;
+  for (RowFlags& f : t.eventFlags) f.filter = f.dialogCopy;
+}
+
+BOOL FilterProc(HWND dialog, UINT m, WPARAM w, LPARAM l) {
+  Program& p = P();
+  TracerState& t = *p.tracer;
+  switch (m) {
+    case WM_INITDIALOG: {
+      for (RowFlags& f : t.requestFlags) f.dialogCopy = f.filter;
+      for (RowFlags& f : t.replyFlags) f.dialogCopy = f.filter;
+      for (RowFlags& f : t.eventFlags) f.dialogCopy = f.filter;
+      user::PcRecord stop(sizeof(INT));
+      *stop.as<INT>() = 500;
+      SendDlgItemMessage(dialog, kFilterList, LB_SETTABSTOPS, 1, static_cast<LPARAM>(stop.far()));
+      p.filterTable = kFilterRequests;
+      CheckRadioButton(dialog, kFilterEvents, kFilterErrors, kFilterRequests);
+      FillFilterList(dialog);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (w) {
+        case kFilterRequests: case kFilterReplies: case kFilterEvents: case kFilterErrors:
+          if (HIWORD(static_cast<DWORD>(l)) != BN_CLICKED) return TRUE;
+          StoreFilterList(dialog);
+          p.filterTable = static_cast<int>(w);
+          CheckRadioButton(dialog, kFilterEvents, kFilterErrors, static_cast<int>(w));
+          FillFilterList(dialog);
+          return TRUE;
+        case kFilterAll:
+        case kFilterClear:
+          SendDlgItemMessage(dialog, kFilterList, LB_SETSEL, w == kFilterAll, -1);
+          return TRUE;
+        case kFilterInvert: {
+          HWND list = GetDlgItem(dialog, kFilterList);
+          const int count = static_cast<int>(SendMessage(list, LB_GETCOUNT, 0, 0));
+          for (int i = 0; i < count; ++i)
+            SendMessage(list, LB_SETSEL, SendMessage(list, LB_GETSEL, i, 0) <= 0, i);
+          return TRUE;
+        }
+        case kFilterApply:
+          StoreFilterList(dialog);
+          ApplyFilters();
+          PostMessage(p.frame, WM_COMMAND, 2021, 0);
+          return TRUE;
+        case IDOK:
+          StoreFilterList(dialog);
+          ApplyFilters();
+          DestroyWindow(dialog);
+          p.filter = 0;
+          UpdateToolbar();
+          PostMessage(p.frame, WM_COMMAND, 2021, 0);
+          return TRUE;
+        case IDCANCEL:
+          DestroyWindow(dialog);
+          p.filter = 0;
+          return TRUE;
+        default:
+          break;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+// --- Settings dialogs ---
+
+struct NetworkType {
+  const char* name;
+  const char* code;
+};
+constexpr NetworkType kNetworkTypes[] = {
+    {"Beame and Whiteside TCP/IP", "BWTCP"}, {"Chameleon/NEWT", "NEWT"},
+    {"DEC Pathworks DECnet", "DECNET"},      {"DEC Pathworks DECnet-TCP/IP", "DNWTCP"},
+    {"FTP Software V2.10 or later", "PCTCP2"}, {"HP ARPA Services", "HPARPA"},
+    {"Microsoft Lan Manager", "MSLNMN"},     {"KTR TCP/IP", "NEWT"},
+    {"Novell LAN WorkPlace", "NLANWP"},      {"Sun Microsystems PC-NFS", "PCNFS"},
+    {"3COM TCP", "3COMNT"},                  {"Windows Sockets", "WINSOCK"},
+    {"Wollongong Pathway", "PATHWY"},        {"WRQ Reflection Network", "REFLEC"},
+    {"Ungermann-Bass TCP/IP", "UBTCP"},
+};
+
+constexpr int kClientHost = 3001, kServerHost = 3002, kClientDisplay = 3003,
+              kServerDisplay = 3004, kNetworkList = 3008, kDefaults = 3009;
+
+void SelectNetworkType(HWND dialog, const std::string& code) {
+  int pick = 0;
+  for (size_t i = 0; i < std::size(kNetworkTypes); ++i)
+    if (code == kNetworkTypes[i].code) {
+      pick = static_cast<int>(i);
+      break;
+    }
+  SendDlgItemMessage(dialog, kNetworkList, CB_SETCURSEL, pick, 0);
+}
+
+void FillParameters(HWND dialog, const TracerSettings& s) {
+  SetDlgItemText(dialog, kClientHost, s.clientIp.c_str());
+  SetDlgItemText(dialog, kServerHost, s.serverIp.c_str());
+  SetDlgItemInt(dialog, kClientDisplay, s.clientPort, FALSE);
+  SetDlgItemInt(dialog, kServerDisplay, s.serverPort, FALSE);
+  SelectNetworkType(dialog, s.networkType);
+}
+
+void CheckDirectory() {
+  Program& p = P();
+  const std::string& dir = p.tracer->settings.traceDirectory;
+  if (!VKCheckTraceDirectory(dir))
+    MessageBox(p.frame, ("Can't access directory \"" + dir + "\" for trace files.").c_str(),
+               "ZEBtrace - Check Trace Directory", MB_OK | MB_ICONINFORMATION);
+}
+
+std::string ItemText(HWND dialog, int id, int max) {
+  std::string text(static_cast<size_t>(max) + 1, '\0');
+  GetDlgItemText(dialog, id, text.data(), max + 1);
+  text.resize(std::strlen(text.c_str()));
+  return text;
+}
+
+BOOL ParametersProc(HWND dialog, UINT m, WPARAM w, LPARAM) {
+  TracerSettings& s = P().tracer->settings;
+  switch (m) {
+    case WM_INITDIALOG:
+      SendDlgItemMessage(dialog, kClientHost, EM_LIMITTEXT, 31, 0);
+      SendDlgItemMessage(dialog, kServerHost, EM_LIMITTEXT, 31, 0);
+      for (const NetworkType& n : kNetworkTypes)
+        tools::SendText(GetDlgItem(dialog, kNetworkList), CB_ADDSTRING, 0, n.name);
+      FillParameters(dialog, s);
+      return TRUE;
+    case WM_COMMAND:
+      switch (w) {
+        case kDefaults: {
+          TracerSettings d;
+          d.networkType = s.networkType;
+          FillParameters(dialog, d);
+          return TRUE;
+        }
+        case IDOK: {
+          s.clientIp = ItemText(dialog, kClientHost, 31);
+          s.serverIp = ItemText(dialog, kServerHost, 31);
+          s.clientPort = static_cast<int>(GetDlgItemInt(dialog, kClientDisplay, nullptr, FALSE));
+          s.serverPort = static_cast<int>(GetDlgItemInt(dialog, kServerDisplay, nullptr, FALSE));
+          const LRESULT pick = SendDlgItemMessage(dialog, kNetworkList, CB_GETCURSEL, 0, 0);
+          if (pick >= 0 && pick < static_cast<LRESULT>(std::size(kNetworkTypes)))
+            s.networkType = kNetworkTypes[pick].code;
+          VKWriteSettings(s);
+          CheckDirectory();
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        }
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        default: break;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+constexpr int kDirectChoice = 3018, kSocketChoice = 3019, kTypeHelp = 3020;
+
+BOOL ConnectionTypeProc(HWND dialog, UINT m, WPARAM w, LPARAM) {
+  Program& p = P();
+  if (m == WM_INITDIALOG) return TRUE;
+  if (m != WM_COMMAND) return FALSE;
+  switch (w) {
+    case kDirectChoice:
+    case kSocketChoice:
+      p.tracer->settings.messageConnect = w == kDirectChoice;
+      EndDialog(dialog, static_cast<int>(w));
+      return TRUE;
+    case kTypeHelp: WinHelp(p.frame, "ZEBTRACE.HLP", HELP_CONTEXT, 1000); return TRUE;
+    case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+    default: return FALSE;
+  }
+}
+
+// Connections: the type, then for the socket method its parameters.
+void Connections() {
+  Program& p = P();
+  if (DialogBox(p.instance, "IWD_DLG_CONNECT_SELECT", p.frame, ConnectionTypeProc) == kSocketChoice)
+    DialogBox(p.instance, "IWD_DLG_CONN_PARAM", p.frame, ParametersProc);
+}
+
+constexpr int kFileDirectory = 3005, kFilePrefix = 3006, kFileNumber = 3007;
+
+void FillFileDefaults(HWND dialog, const TracerSettings& s) {
+  SetDlgItemText(dialog, kFileDirectory, s.traceDirectory.c_str());
+  SetDlgItemText(dialog, kFilePrefix, s.tracePrefix.c_str());
+  SetDlgItemInt(dialog, kFileNumber, s.traceLastNo, FALSE);
+}
+
+BOOL FileDefaultsProc(HWND dialog, UINT m, WPARAM w, LPARAM) {
+  TracerSettings& s = P().tracer->settings;
+  switch (m) {
+    case WM_INITDIALOG:
+      SendDlgItemMessage(dialog, kFileDirectory, EM_LIMITTEXT, 127, 0);
+      SendDlgItemMessage(dialog, kFilePrefix, EM_LIMITTEXT, 5, 0);
+      FillFileDefaults(dialog, s);
+      return TRUE;
+    case WM_COMMAND:
+      switch (w) {
+        case kDefaults: FillFileDefaults(dialog, TracerSettings{}); return TRUE;
+        case IDOK:
+          s.traceDirectory = VKTrimDirectory(ItemText(dialog, kFileDirectory, 127));
+          s.tracePrefix = ItemText(dialog, kFilePrefix, 5);
+          s.traceLastNo = static_cast<int>(GetDlgItemInt(dialog, kFileNumber, nullptr, FALSE));
+          VKWriteSettings(s);
+          CheckDirectory();
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+        default: break;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+// --- About ---
+
+constexpr UINT kAboutTimer = 112;
+constexpr int kAboutSteps = 22, kAboutErase = 18;
+
+BOOL AboutProc(HWND dialog, UINT m, WPARAM w, LPARAM) {
+  Program& p = P();
+  static const WORD kIcons[] = {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION,
+                                  IDI_ASTERISK};
+  switch (m) {
+    case WM_INITDIALOG:
+      p.aboutStep = 0;
+      SetTimer(dialog, kAboutTimer, 1000, nullptr);
+      return TRUE;
+    case WM_TIMER: {
+      // Each step puts one icon into one of four places; the band clears
+      // after step 18 and the animation starts again after 22.
+      p.aboutStep = (p.aboutStep + 1) % kAboutSteps;
+      RECT band{20, 180, 180, 220};
+      InvalidateRect(dialog, &band, p.aboutStep == 0 || p.aboutStep > kAboutErase);
+      return TRUE;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(dialog, &ps);
+      DrawIcon(dc, 20, 40, LoadIcon(0, MAKEINTRESOURCE(IDI_APPLICATION)));
+      if (p.aboutStep > 0 && p.aboutStep <= kAboutErase)
+        for (int i = 0; i < std::min(p.aboutStep, 4); ++i)
+          DrawIcon(dc, 20 + 40 * i, 180, LoadIcon(0, MAKEINTRESOURCE(kIcons[(p.aboutStep + i) % 5])));
+      EndPaint(dialog, &ps);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (w == IDOK || w == IDCANCEL) {
+        KillTimer(dialog, kAboutTimer);
+        EndDialog(dialog, IDOK);
+        return TRUE;
+      }
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+// --- Edit windows ---
+
+void NewEditWindow() {
+  Program& p = P();
+  if (HWND w = CreateChild(kEditClass, "<Untitled>", 60, 15, 0)) p.edit = w;
+  if (p.tracer->settings.debugFlag) VKErrorTest(*p.tracer);
+}
+
+void EditCommand(UINT message) {
+  Program& p = P();
+  if (p.edit && IsWindow(p.edit)) SendMessage(GetDlgItem(p.edit, 1), message, 0, 0);
+}
+
 LRESULT FrameCommand(HWND h, WPARAM w, LPARAM l) {
   Program& p = P();
   TracerState& t = *p.tracer;
@@ -506,6 +1118,26 @@ LRESULT FrameCommand(HWND h, WPARAM w, LPARAM l) {
     case 2015: SendMessage(p.client, WM_MDICASCADE, 0, 0); return 0;
     case 2016: SendMessage(p.client, WM_MDIICONARRANGE, 0, 0); return 0;
     case 2017: return 0;  // Close All: nothing
+    case 2030: LoadTrace(); return 0;
+    case 2021: ReFilter(); return 0;
+    case 2003: PrintTraceAs(); return 0;
+    case 2036: InsertBookmark(); return 0;
+    case 2002:  // Set Filters: a dialog without an owner, brought up again when open
+      if (p.filter)
+        BringWindowToTop(p.filter);
+      else
+        p.filter = CreateDialog(p.instance, "IWD_DLG_FILTER", 0, FilterProc);
+      return 0;
+    case 2018: if (!t.listenStarted) Connections(); return 0;
+    case 2043: DialogBox(p.instance, "IWD_DLG_FILE_PARAMS", h, FileDefaultsProc); return 0;
+    case 2001: DialogBox(p.instance, "IWD_DLG_ABOUT", h, AboutProc); return 0;
+    case 2000: NewEditWindow(); return 0;
+    case 2006: EditCommand(WM_CUT); return 0;
+    case 2007: EditCommand(WM_COPY); return 0;
+    case 2008: EditCommand(WM_PASTE); return 0;
+    case 2040:
+    case 2041: WinHelp(h, "ZEBTRACE.HLP", HELP_INDEX, 0); return 0;
+    case 2042: WinHelp(h, "WINHELP.HLP", HELP_INDEX, 0); return 0;
     case 2011:  // Find: a dialog without an owner, brought up again when open
       if (t.listenStarted && t.listenActive) SetListen(false);
       if (p.find)
@@ -572,7 +1204,7 @@ LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_CLOSE: {
       TracerState& t = *p.tracer;
       WriteSettings();
-      if (!t.settings.messageConnect) {
+      if (!t.settings.messageConnect || t.socketsStarted) {
         for (TraceConnection& c : t.connections)
           if (c.inUse) ClosePair(c, c.active, c.hasListingWindow);
         t.listenStarted = t.listenActive = false;
@@ -678,6 +1310,12 @@ LRESULT ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   const std::string kind = cls;
   switch (m) {
     case WM_CREATE:
+      if (kind == kEditClass) {
+        RECT rc;
+        GetClientRect(h, &rc);
+        CreateWindow("EDIT", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL,
+                     0, 0, rc.right, rc.bottom, h, static_cast<HMENU>(1), p.instance, nullptr);
+      }
       if (kind == kListingClass || kind == kMessageClass) {
         RECT rc;
         GetClientRect(h, &rc);
@@ -745,6 +1383,7 @@ LRESULT ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         return 0;
       }
       if (h == p.messages) p.messages = 0;
+      if (h == p.edit) p.edit = 0;
       break;
     default:
       break;
@@ -784,7 +1423,7 @@ int ZebtraceMain(HINSTANCE inst, HINSTANCE prev, LPSTR cmdLine, int show) {
         !Register(inst, kProgressClass, ProgressWndProc, white, IDC_WAIT) ||
         !Register(inst, kListenClass, ChildProc, white, IDC_ARROW) ||
         !Register(inst, kConnectClass, ChildProc, white, IDC_ARROW) ||
-        !Register(inst, "mdi_edittext", ChildProc, white, IDC_ARROW) ||
+        !Register(inst, kEditClass, ChildProc, white, IDC_ARROW) ||
         !Register(inst, kMessageClass, ChildProc, white, IDC_ARROW) ||
         !Register(inst, kListingClass, ChildProc, white, IDC_ARROW)) {
       VKReportError(t, kErrRegisterChild, kModStartup, __LINE__);

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/controls/controls.h"
+#include "platform/dialog/dialog.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
+#include "platform/stubs/stubs.h"
 #include "platform/user/user.h"
 #include "testsupport/golden.h"
 #include "testsupport/pc_fixture.h"
@@ -97,8 +101,49 @@ class ZebtraceTest : public pcv::testing::PcFixture {
   void SetUp() override {
     PcFixture::SetUp();
     installModule(*pcv::FindModuleDef("ZEBTRACE"));
+    installModule(pcv::stubs::CommdlgModule(), "C:\\WINDOWS\\SYSTEM");
+  }
+  void TearDown() override {
+    pcv::stubs::SetFileDialogHandler(nullptr);
+    PcFixture::TearDown();
   }
 };
+
+void RegisterServer() {
+  WNDCLASS wc{};
+  wc.lpfnWndProc = ServerProc;
+  wc.lpszClassName = "KTR-ZEB-Server";
+  RegisterClass(&wc);
+  g_server = {};
+  g_server.window = CreateWindow("KTR-ZEB-Server", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+}
+
+// A command given through the menu: the tracer runs it (and any modal
+// dialog of it) while the test goes on.
+void Command(HWND frame, WORD id) {
+  PostMessage(frame, WM_COMMAND, id, 0);
+  Pump(6);
+}
+
+HWND Dialog(const char* caption) {
+  Pump(2);
+  return FindWindow(nullptr, caption);
+}
+
+void ExpectGoldenWindow(HWND w, const char* name) {
+  Pump(8);  // painted whole
+  RECT r;
+  GetWindowRect(w, &r);
+  pcv::testing::ExpectGolden(__FILE__, name,
+                             pcv::display::RECT16{static_cast<INT>(r.left), static_cast<INT>(r.top),
+                                                  static_cast<INT>(r.right), static_cast<INT>(r.bottom)});
+}
+
+size_t CountPrefix(const std::vector<std::string>& lines, const std::string& tag) {
+  size_t n = 0;
+  for (const auto& l : lines) n += l.rfind(tag, 0) == 0;
+  return n;
+}
 
 TEST_F(ZebtraceTest, DirectLinkFillsTheListingAndKeysSearchIt) {
   spawn("server", [&] {
@@ -184,6 +229,173 @@ TEST_F(ZebtraceTest, DirectLinkFillsTheListingAndKeysSearchIt) {
   run();
   const std::string ini = readFile("C:\\WINDOWS\\ZEBTRACE.INI");
   EXPECT_NE(ini.find("message-connect=1"), std::string::npos) << ini;
+}
+
+TEST_F(ZebtraceTest, MenuCommandsAndDialogsOnADecodedTrace) {
+  writeFile("C:\\WINDOWS\\ZEBTRACE.INI", "[ZEBtrace]\nnetwork-type=DECWIN\n");
+  std::vector<std::pair<std::string, bool>> fileDialogs;
+  pcv::stubs::SetFileDialogHandler([&](const std::string& title, bool save) -> std::optional<std::string> {
+    fileDialogs.emplace_back(title, save);
+    return save ? "C:\\TRACES\\OUT.PRT" : "C:\\TRACES\\TRACE_01.TRC";
+  });
+  spawn("server", [&] {
+    RegisterServer();
+    ASSERT_GT(WinExec("ZEBTRACE", SW_SHOWNORMAL), 32u);
+    HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr);
+    ASSERT_NE(frame, 0);
+    SendMessage(frame, WM_COMMAND, 2034, 0);  // Show Listing
+    SendMessage(frame, WM_COMMAND, 2019, 0);  // Start Listen
+    Pump(4);
+    using namespace pcv::tracer::testing;
+    Report(frame, 3, pcv::tracer::kKindOpen);
+    Report(frame, 3, pcv::tracer::kKindClientData, ClientSetup().b);
+    Report(frame, 3, pcv::tracer::kKindServerData, ServerSetup("Fake").b);
+    Report(frame, 3, pcv::tracer::kKindClientData, Request(127, 1).b);  // NoOperation
+    Report(frame, 3, pcv::tracer::kKindClientData, Request(43, 1).b);   // GetInputFocus
+    Report(frame, 3, pcv::tracer::kKindServerData, Reply(2).b);
+    Report(frame, 3, pcv::tracer::kKindServerData, Event(12, 2).b);     // Expose
+    Pump(8);
+    HWND listing = ChildOfClass(frame, "mdi_listing");
+    ASSERT_NE(listing, 0);
+    HWND list = GetDlgItem(listing, 1);
+
+    // Add Bookmark: the dialog's name and notes go into the trace.
+    Command(frame, 2036);
+    HWND bookmark = Dialog("ZEBTrace - Bookmark Addition");
+    ASSERT_NE(bookmark, 0);
+    SetDlgItemText(bookmark, 3016, "here");
+    SetDlgItemText(bookmark, 3017, "after the reply");
+    SendMessage(bookmark, WM_COMMAND, IDOK, 0);
+    Pump(4);
+
+    // Set Filters: all requests cleared; OK re-filters the listing.
+    Command(frame, 2002);
+    HWND filter = Dialog("Filter Selection Dialog");
+    ASSERT_NE(filter, 0);
+    HWND rows = GetDlgItem(filter, 1001);
+    EXPECT_EQ(SendMessage(rows, LB_GETSELCOUNT, 0, 0), SendMessage(rows, LB_GETCOUNT, 0, 0));
+    EXPECT_EQ(pcv::tools::ListText(rows, 0), "CreateWindow\t1");
+    SendMessage(filter, WM_COMMAND, 1008, 0);  // Clear All
+    EXPECT_EQ(SendMessage(rows, LB_GETSELCOUNT, 0, 0), 0);
+    ExpectGoldenWindow(filter, "zebtrace_filter");
+    SendMessage(filter, WM_COMMAND, IDOK, 0);
+    Pump(30);
+    EXPECT_FALSE(IsWindow(filter));
+    auto lines = Lines(list);
+    EXPECT_EQ(CountPrefix(lines, "req>"), 0u);
+    EXPECT_EQ(CountPrefix(lines, "rep<"), 1u);
+    EXPECT_EQ(CountPrefix(lines, "evt-"), 1u);
+    EXPECT_EQ(CountPrefix(lines, "book="), 1u) << "the replay shows the bookmark";
+    SetFocus(list);
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    Key(0x77);  // F8
+    const int mark = static_cast<int>(SendMessage(list, LB_GETCURSEL, 0, 0));
+    ASSERT_GE(mark, 0);
+    EXPECT_EQ(lines[static_cast<size_t>(mark)].substr(0, 5), "book=");
+
+    // Print Trace As: the printed trace in the file the dialog names.
+    Command(frame, 2003);
+    Pump(10);
+
+    // The client goes; Load Trace opens its file into a second listing.
+    Report(frame, 3, pcv::tracer::kKindClosed);
+    Pump(30);
+    Command(frame, 2030);
+    Pump(20);
+    int listings = 0;
+    for (HWND c = GetWindow(GetParent(listing), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+      char name[32] = "";
+      GetClassName(c, name, sizeof name);
+      if (std::string(name) != "mdi_listing") continue;
+      ++listings;
+      EXPECT_EQ(pcv::tools::ListText(GetDlgItem(c, 1), 0), "--start of trace records--");
+    }
+    EXPECT_EQ(listings, 2);
+
+    // Connections, while the listen is stopped: the socket method, then
+    // its parameters, where an unknown network type selects the first.
+    SendMessage(frame, WM_COMMAND, 2020, 0);  // Stop Listen (confirmed)
+    Pump(4);
+    Command(frame, 2018);
+    HWND type = Dialog("Connection Type Selection");
+    ASSERT_NE(type, 0);
+    SendMessage(type, WM_COMMAND, 3020, 0);  // Help
+    SendMessage(type, WM_COMMAND, 3019, 0);  // the socket method
+    HWND params = Dialog("Connections Specification");
+    ASSERT_NE(params, 0);
+    EXPECT_EQ(SendDlgItemMessage(params, 3008, CB_GETCURSEL, 0, 0), 0);
+    ExpectGoldenWindow(params, "zebtrace_parameters");
+    SendMessage(params, WM_COMMAND, IDOK, 0);
+    Pump(4);
+
+    // File Defaults: the directory loses its backslash and is made.
+    Command(frame, 2043);
+    HWND files = Dialog("Trace File Defaults");
+    ASSERT_NE(files, 0);
+    SetDlgItemText(files, 3005, "c:\\newtr\\");
+    SetDlgItemText(files, 3006, "run");
+    SendMessage(files, WM_COMMAND, IDOK, 0);
+    Pump(4);
+
+    // New Edit Window, and copy and paste in it by the keys' commands.
+    Command(frame, 2000);
+    HWND edit = ChildOfClass(frame, "mdi_edittext");
+    ASSERT_NE(edit, 0);
+    char title[32] = "";
+    GetWindowText(edit, title, sizeof title);
+    EXPECT_STREQ(title, "<Untitled>");
+    SetDlgItemText(edit, 1, "hello");
+    SendDlgItemMessage(edit, 1, EM_SETSEL, 0, MAKELONG(0, 5));
+    Command(frame, 2007);  // Ctrl+Insert
+    SendDlgItemMessage(edit, 1, EM_SETSEL, 0, MAKELONG(5, 5));
+    Command(frame, 2008);  // Shift+Insert
+    char text[32] = "";
+    GetDlgItemText(edit, 1, text, sizeof text);
+    EXPECT_STREQ(text, "hellohello");
+
+    Command(frame, 2040);  // Help Index
+    Command(frame, 2042);  // Help on Help
+    Command(frame, 2001);
+    HWND about = Dialog("About ZEBtrace");
+    ASSERT_NE(about, 0);
+    SendMessage(about, WM_COMMAND, IDOK, 0);
+    Pump(4);
+
+    PostMessage(frame, WM_CLOSE, 0, 0);
+    Pump(4);
+    DestroyWindow(g_server.window);
+  });
+  run();
+  ASSERT_EQ(fileDialogs.size(), 2u);
+  EXPECT_EQ(fileDialogs[0], std::make_pair(std::string("ZEBTrace - printed trace file name"), true));
+  EXPECT_EQ(fileDialogs[1], std::make_pair(std::string("ZEBTrace - binary trace file name"), false));
+  const std::string printed = readFile("C:\\TRACES\\OUT.PRT");
+  EXPECT_NE(printed.find("rep<"), std::string::npos) << printed;
+  const auto records = pcv::tracer::testing::ParseTraceFile(readFile("C:\\TRACES\\TRACE_01.TRC"));
+  size_t marks = 0;
+  for (const auto& r : records) {
+    if (r.type != pcv::tracer::kRecBookmark) continue;
+    ++marks;
+    ASSERT_EQ(r.payload.size(), 322u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.payload.data() + 2), "here");
+    EXPECT_STREQ(reinterpret_cast<const char*>(r.payload.data() + 66), "after the reply");
+  }
+  EXPECT_EQ(marks, 1u);
+  const auto& help = pcv::stubs::WinHelpLog();
+  ASSERT_EQ(help.size(), 3u);
+  EXPECT_EQ(help[0].file, "ZEBTRACE.HLP");
+  EXPECT_EQ(help[0].command, HELP_CONTEXT);
+  EXPECT_EQ(help[0].data, 1000u);
+  EXPECT_EQ(help[1].file, "ZEBTRACE.HLP");
+  EXPECT_EQ(help[1].command, HELP_INDEX);
+  EXPECT_EQ(help[2].file, "WINHELP.HLP");
+  const std::string ini = readFile("C:\\WINDOWS\\ZEBTRACE.INI");
+  EXPECT_NE(ini.find("network-type=BWTCP"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("message-connect=0"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("trace-directory=c:\\newtr"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("newtr\\"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("trace-prefix=run"), std::string::npos) << ini;
+  EXPECT_TRUE(std::filesystem::is_directory(hostPath("C:\\NEWTR")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,50 @@ inline std::string FindProgram(const std::string& name) {
   }
   return "";
 }
+
+// A display number in [from, to) that nothing uses now (no local socket,
+// its TCP port on 127.0.0.1 free), claimed by a lock file for as long as the
+// claim lives, so that tests running side by side never pick the same one
+// before their servers bind it.  display() is -1 when none was free.
+class DisplayClaim {
+ public:
+  DisplayClaim(int from, int to) {
+    const int span = to - from;
+    for (int i = 0; i < span && display_ < 0; ++i) {
+      const int d = from + (i + ::getpid()) % span;
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(d))) continue;
+      const std::string lock = "/tmp/pcv-display-" + std::to_string(d) + ".lock";
+      int fd = ::open(lock.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+      if (fd < 0) continue;
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !TcpPortFree(6000 + d)) {
+        ::close(fd);
+        continue;
+      }
+      fd_ = fd;
+      display_ = d;
+    }
+  }
+  ~DisplayClaim() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DisplayClaim(const DisplayClaim&) = delete;
+  DisplayClaim& operator=(const DisplayClaim&) = delete;
+  int display() const { return display_; }
+
+ private:
+  static bool TcpPortFree(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+  }
+  int fd_ = -1;
+  int display_ = -1;
+};
 
 // Starts a program with extra environment entries; stdin and stderr go to
 // /dev/null.  The child gets SIGTERM when this process dies, so that a test
@@ -150,20 +196,21 @@ struct Chunk {
 class Relay {
  public:
   bool Listen() {
-    for (int m = 40; m < 64 && listenFd_ < 0; ++m) {
-      int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-      int one = 1;
-      ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      a.sin_port = htons(static_cast<uint16_t>(6000 + m));
-      if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0) {
-        listenFd_ = fd;
-        display_ = m;
-      } else {
-        ::close(fd);
-      }
+    claim_ = std::make_unique<DisplayClaim>(40, 64);
+    const int m = claim_->display();
+    if (m < 0) return false;
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(6000 + m));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd, 4) == 0) {
+      listenFd_ = fd;
+      display_ = m;
+    } else {
+      ::close(fd);
     }
     return listenFd_ >= 0;
   }
@@ -243,6 +290,7 @@ class Relay {
   }
 
  private:
+  std::unique_ptr<DisplayClaim> claim_;
   int listenFd_ = -1;
   int display_ = -1;
 };
