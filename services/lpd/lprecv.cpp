@@ -260,8 +260,9 @@ bool ServeLoop() {
     const Outcome out = Serve(link, spool, printer);
     sc::close(connection);
     for (const std::string& line : out.log) Pc::current().report("lprecv: " + line);
-    // A broken connection ends itself only; the service listens again.
-    if (!out.fault.empty()) Box(out.fault);
+    // A broken connection ends itself only; the service listens again.  A
+    // connection cut by the program's own closing needs no box.
+    if (!out.fault.empty() && !s.closing) Box(out.fault);
   }
   sc::close(listener);
   return ok;
