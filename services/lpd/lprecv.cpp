@@ -76,9 +76,18 @@ int16_t OnInterrupt() { return State().closing ? 0 : 1; }
 class SocketConnection : public Connection {
  public:
   explicit SocketConnection(int s) : s_(s) {}
+  // The wait is a select, which the program's closing interrupts (a
+  // receive goes on through interrupts); the closing ends the connection as
+  // broken, not as the sender's end of data.
   int read(char* buffer, int size) override {
+    for (;;) {
+      if (State().closing) return -1;
+      sc::SocketSet readable;
+      readable.add(s_);
+      if (sc::select(s_ + 1, &readable, nullptr, nullptr, nullptr) > 0) break;
+    }
     const int n = sc::recv(s_, buffer, size, 0);
-    return n < 0 ? -1 : n;
+    return n < 0 || State().closing ? -1 : n;
   }
   bool write(std::string_view bytes) override {
     for (size_t at = 0; at < bytes.size();) {

@@ -262,6 +262,24 @@ TEST_F(LprecvTest, WindowMessagesOfTheXServerAndTheUser) {
   EXPECT_EQ(FilesIn(out(), ".pdf").size(), 2u);
 }
 
+TEST_F(LprecvTest, ClosingEndsAConnectionInTheMiddleWithoutABox) {
+  // The user closes LPRECV while a sender has started a job and waits.
+  HostProcess peer({"sh", "-c", "(printf '\\002q\\n'; sleep 5) | nc -N 127.0.0.1 " + std::to_string(port) +
+                                    " >/dev/null"});
+  const size_t boxes = pcv::user::MessageBoxLog().size();
+  const auto closeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  spawn("closer", [&] {
+    while (std::chrono::steady_clock::now() < closeAt) Yield();
+    PostMessage(FindWindow("KTR_LprecvWClass", nullptr), WM_CLOSE, 0, 0);
+  });
+  runFor([&] { return !FindWindow("KTR_LprecvWClass", nullptr); });
+  EXPECT_EQ(FindWindow("KTR_LprecvWClass", nullptr), 0);
+  // Before the sender has ended.
+  EXPECT_FALSE(peer.finished());
+  EXPECT_EQ(pcv::user::MessageBoxLog().size(), boxes);
+  peer.stop();
+}
+
 class LprecvStartTest : public LprecvTest {
  protected:
   LprecvStartTest() { autoStart = false; }
