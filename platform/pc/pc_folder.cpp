@@ -99,6 +99,10 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
                       "; xktr.display=0          the number of the PC's own X display\n"
                       "; printer.folder=/x/y     where printed jobs land (PDF, raw jobs as .prn);\n"
                       ";                         default: the PC folder's PRINTER\n"
+                      "; the X server draws with a host Xvfb of its own: \"auto\" on a free display\n"
+                      "; number, or \":N\"; without it the display relays to xktr.host-display\n"
+                      "xktr.xvfb=auto\n"
+                      "; xktr.xvfb-screen=640x480 the size of the X server's screen\n"
                       "; clock.hostgrace=250     in virtual time: real milliseconds the watched host\n"
                       ";                         descriptors stay quiet before time jumps\n");
   ok &= WriteText(win / "WIN.INI", Dos("[windows]\nload=\nrun=\n" + std::string(kPrinterDevice) + "\n\n[Desktop]\nWallpaper=(None)\n"));
