@@ -76,9 +76,18 @@ int16_t OnInterrupt() { return State().closing ? 0 : 1; }
 class SocketConnection : public Connection {
  public:
   explicit SocketConnection(int s) : s_(s) {}
+  // The wait is a select, which the program's closing interrupts (a
+  // receive goes on through interrupts); the closing ends the connection as
+  // broken, not as the sender's end of data.
   int read(char* buffer, int size) override {
+    for (;;) {
+      if (State().closing) return -1;
+      sc::SocketSet readable;
+      readable.add(s_);
+      if (sc::select(s_ + 1, &readable, nullptr, nullptr, nullptr) > 0) break;
+    }
     const int n = sc::recv(s_, buffer, size, 0);
-    return n < 0 ? -1 : n;
+    return n < 0 || State().closing ? -1 : n;
   }
   bool write(std::string_view bytes) override {
     for (size_t at = 0; at < bytes.size();) {
@@ -260,8 +269,9 @@ bool ServeLoop() {
     const Outcome out = Serve(link, spool, printer);
     sc::close(connection);
     for (const std::string& line : out.log) Pc::current().report("lprecv: " + line);
-    // A broken connection ends itself only; the service listens again.
-    if (!out.fault.empty()) Box(out.fault);
+    // A broken connection ends itself only; the service listens again.  A
+    // connection cut by the program's own closing needs no box.
+    if (!out.fault.empty() && !s.closing) Box(out.fault);
   }
   sc::close(listener);
   return ok;

@@ -4,6 +4,7 @@
 // byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <string>
@@ -135,11 +136,13 @@ TEST_F(LprecvTest, RlprJobsPrintAsTextOrRawInEitherOrder) {
     const char* what;
     const char* args;
     bool binary;
+    int lines = 2;
   };
   const Case cases[] = {
       {"control file first, f line", "", false},
       {"data first", "--send-data-first", false},
       {"the l line", "-l", false},
+      {"70 lines take two pages", "", false, 70},
       {"an accented byte makes it raw", "", true},
   };
   std::string binary = "caf\xE9 au lait\n";
@@ -148,7 +151,8 @@ TEST_F(LprecvTest, RlprJobsPrintAsTextOrRawInEitherOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(out());
-    const std::string text = "first line of job " + std::to_string(++n) + "\nsecond line\n";
+    std::string text = "first line of job " + std::to_string(++n) + "\nsecond line\n";
+    for (int k = 3; k <= c.lines; ++k) text += "line " + std::to_string(k) + "\n";
     const fs::path file = hostFile("job" + std::to_string(n) + ".txt", c.binary ? binary : text);
     const std::string said = serve(rlpr(c.args, file.string()));
     SCOPED_TRACE(said);
@@ -164,10 +168,14 @@ TEST_F(LprecvTest, RlprJobsPrintAsTextOrRawInEitherOrder) {
     }
     const auto pdfs = FilesIn(out(), ".pdf");
     ASSERT_EQ(pdfs.size(), 1u);
-    EXPECT_EQ(PdfPages(pdfs[0]), 1);
-    const auto pages = PdfLines(pdfs[0]);
-    ASSERT_EQ(pages.size(), 1u);
-    EXPECT_EQ(pages[0], (std::vector<std::string>{"first line of job " + std::to_string(n), "second line"}));
+    const int pages = c.lines > 65 ? 2 : 1;
+    EXPECT_EQ(PdfPages(pdfs[0]), pages);
+    const auto lines = PdfLines(pdfs[0]);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(pages));
+    EXPECT_EQ(lines[0].size(), static_cast<size_t>(std::min(c.lines, 65)));
+    EXPECT_EQ(lines[0].at(0), "first line of job " + std::to_string(n));
+    EXPECT_EQ(lines[0].at(1), "second line");
+    if (c.lines > 2) EXPECT_EQ(lines.back().back(), "line " + std::to_string(c.lines));
     // The control file and the printed data file are gone.
     EXPECT_TRUE(fs::is_empty(hostPath("C:\\SPOOL")));
   }
@@ -252,6 +260,24 @@ TEST_F(LprecvTest, WindowMessagesOfTheXServerAndTheUser) {
   // Jobs still land in the old spool directory.
   serve(rlpr("", hostFile("again.txt", "same spool\n").string()));
   EXPECT_EQ(FilesIn(out(), ".pdf").size(), 2u);
+}
+
+TEST_F(LprecvTest, ClosingEndsAConnectionInTheMiddleWithoutABox) {
+  // The user closes LPRECV while a sender has started a job and waits.
+  HostProcess peer({"sh", "-c", "(printf '\\002q\\n'; sleep 5) | nc -N 127.0.0.1 " + std::to_string(port) +
+                                    " >/dev/null"});
+  const size_t boxes = pcv::user::MessageBoxLog().size();
+  const auto closeAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  spawn("closer", [&] {
+    while (std::chrono::steady_clock::now() < closeAt) Yield();
+    PostMessage(FindWindow("KTR_LprecvWClass", nullptr), WM_CLOSE, 0, 0);
+  });
+  runFor([&] { return !FindWindow("KTR_LprecvWClass", nullptr); });
+  EXPECT_EQ(FindWindow("KTR_LprecvWClass", nullptr), 0);
+  // Before the sender has ended.
+  EXPECT_FALSE(peer.finished());
+  EXPECT_EQ(pcv::user::MessageBoxLog().size(), boxes);
+  peer.stop();
 }
 
 class LprecvStartTest : public LprecvTest {

@@ -85,23 +85,27 @@ BOOL AbortDlgProc(HWND dlg, UINT msg, WPARAM, LPARAM) {
   }
 }
 
-std::optional<PrinterEntry> DefaultPrinter() {
-  char device[81] = "";
-  GetProfileString("windows", "device", "", device, sizeof device);
+std::optional<PrinterEntry> ParsePrinterEntry(std::string_view text) {
   std::vector<std::string> parts;
   std::string part;
-  for (const char* p = device;; ++p) {
-    if (*p == ',' || !*p) {
+  for (size_t i = 0;; ++i) {
+    if (i == text.size() || text[i] == ',') {
       parts.push_back(part);
       part.clear();
-      if (!*p) break;
-      while (p[1] == ' ') ++p;
+      if (i == text.size()) break;
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
     } else {
-      part += *p;
+      part += text[i];
     }
   }
   if (parts.size() < 3 || parts[1].empty()) return std::nullopt;
   return PrinterEntry{parts[0], parts[1], parts[2]};
+}
+
+std::optional<PrinterEntry> DefaultPrinter() {
+  char device[81] = "";
+  GetProfileString("windows", "device", "", device, sizeof device);
+  return ParsePrinterEntry(device);
 }
 
 HDC create_default_printer_dc() {

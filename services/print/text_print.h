@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/kernel/types.h"
 
@@ -48,6 +49,9 @@ struct PrinterEntry {
   std::string device, driver, port;
 };
 std::optional<PrinterEntry> DefaultPrinter();
+// The same from the entry's text: device name, driver, port, and any more
+// fields (other ports) ignored; nullopt without a driver.
+std::optional<PrinterEntry> ParsePrinterEntry(std::string_view text);
 
 // The printer DC of that entry, or 0.
 win16::HDC create_default_printer_dc();

@@ -70,6 +70,32 @@ std::string Lines(int from, int to) {
   return s;
 }
 
+TEST(PrinterEntry, SplitsAtCommasAndSkipsTheBlanksAfterThem) {
+  struct Case {
+    const char* text;
+    bool parses;
+    const char* device;
+    const char* driver;
+    const char* port;
+  };
+  const Case cases[] = {
+      {"PC-Vosta Printer,PCVPRN,LPT1:", true, "PC-Vosta Printer", "PCVPRN", "LPT1:"},
+      {"HP LaserJet III,  HPPCL5A, LPT1:,LPT2:", true, "HP LaserJet III", "HPPCL5A", "LPT1:"},
+      {"Printer,,LPT1:", false, "", "", ""},
+      {"Printer,PCVPRN", false, "", "", ""},
+      {"", false, "", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto e = pcv::services::ParsePrinterEntry(c.text);
+    ASSERT_EQ(e.has_value(), c.parses);
+    if (!e) continue;
+    EXPECT_EQ(e->device, c.device);
+    EXPECT_EQ(e->driver, c.driver);
+    EXPECT_EQ(e->port, c.port);
+  }
+}
+
 TEST_F(TextPrintTest, LaysFilesOutOnPagesWithoutABlankOne) {
   struct Case {
     const char* what;
