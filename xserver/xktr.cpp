@@ -637,6 +637,7 @@ struct InetAddress {
 #pragma pack(pop)
 static_assert(sizeof(InetAddress) == 16);
 constexpr int kX11TcpBase = 6000;
+constexpr INT kReuseAddress = 0x0004;  // the socket option
 
 // The display's listeners: its local socket, and TCP port 6000 plus its
 // number where a network back end is up.
@@ -644,6 +645,10 @@ void ListenDisplay() {
   if (!Listen(DisplayName().c_str(), Service::Display)) return;
   const INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
   if (s < 0) return;  // no network: local clients only
+  // A restarted server takes its port back while the last run's closed
+  // connections still linger on it.
+  const DWORD on = 1;
+  VKSETSOCKOPT(s, VKSOL_SOCKET, kReuseAddress, &on, sizeof on);
   const std::string n = Setting("xktr.display");
   const long number = n.empty() ? 0 : std::strtol(n.c_str(), nullptr, 10);
   InetAddress a{};

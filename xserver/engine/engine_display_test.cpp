@@ -343,13 +343,15 @@ TEST_F(XeyesTest, XeyesShowsOnThePcsScreenAndTakesAClick) {
   const std::string outer = outer_->display();
   const int number = number_;
   const std::string shot = (root_ / "screen.png").string();
+  std::unique_ptr<pcv::testing::HostProcess> xeyes;
   WithServer([&] {
     const std::string name = EngineName();
     ASSERT_FALSE(name.empty());
     Display* d = XOpenDisplay(name.c_str());
     ASSERT_NE(d, nullptr);
-    pcv::testing::HostProcess xeyes({"xeyes", "-display", "127.0.0.1:" + std::to_string(number)});
-    ASSERT_TRUE(xeyes.started());
+    xeyes = std::make_unique<pcv::testing::HostProcess>(
+        std::vector<std::string>{"xeyes", "-display", "127.0.0.1:" + std::to_string(number)});
+    ASSERT_TRUE(xeyes->started());
     Window eyes = 0;
     ASSERT_TRUE(WaitFor([&] { return (eyes = FindTopLevel(d, "xeyes")) != 0; }, 20000));
     XWindowAttributes at{};
@@ -416,8 +418,11 @@ TEST_F(XeyesTest, XeyesShowsOnThePcsScreenAndTakesAClick) {
     EXPECT_EQ(e.xbutton.x_root, ex);
     EXPECT_EQ(e.xbutton.y_root, ey);
     XCloseDisplay(d);
-    xeyes.stop();
   });
+  // The server stopped with xeyes connected; started again, it serves the
+  // same port at once.
+  xeyes.reset();
+  WithServer([&] { EXPECT_TRUE(pcv::testing::TcpAnswers(6000 + number)); });
 }
 
 }  // namespace
