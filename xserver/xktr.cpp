@@ -880,6 +880,8 @@ bool Listen(const char* name, Service kind) {
   return true;
 }
 
+void StopEngine();
+
 // One select over the listeners and connections, then whatever became
 // ready.  The wait also ends for a host X server's readiness, a stalled
 // relay's time-out and the next look for a missing host X server.
@@ -896,6 +898,11 @@ void ServeOnce(const TIMEVAL* timeout) {
   };
   if (!HostPath().empty() && !DisplayListener()) until(st.nextHostProbe);
   if (st.engine && st.engine->serve()) wait = 0;  // more damage waits already
+  if (st.engine && !st.engine->alive()) {
+    Log("%XKTR-E-ENGINE, the drawing engine has gone; the display is no longer served");
+    StopEngine();
+    StopDisplay();
+  }
   for (const auto& c : st.conns) {
     // A client whose bytes the host X server has not taken yet is not read.
     if (c->hostOut.size() < kRelayHigh) rd.add(c->sock);
@@ -936,7 +943,8 @@ void StartEngine() {
   } else if (options.enabled) {
     auto engine = std::make_unique<EngineDisplay>();
     if (engine->start(options, &error)) {
-      Log("%XKTR-I-ENGINE, drawing engine on " + engine->display());
+      Log("%XKTR-I-ENGINE, drawing engine on " + engine->display() + " (process " +
+          std::to_string(engine->process()) + ")");
       st.engine = std::move(engine);
     } else {
       Log("%XKTR-E-ENGINE, " + error);

@@ -3,6 +3,7 @@
 #include "xserver/engine/engine_display.h"
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,13 +81,23 @@ bool WaitFor(F done, int ms = 10000) {
   return true;
 }
 
-// The engine's display name, as the server logs it at its start.
-std::string EngineName() {
+// The engine's display name and process, as the server logs them at its
+// start: "... on :N (process P)".
+std::string EngineLine() {
   const std::string mark = "%XKTR-I-ENGINE, drawing engine on ";
   for (const std::string& line : ServerLog()) {
     if (line.rfind(mark, 0) == 0) return line.substr(mark.size());
   }
   return {};
+}
+std::string EngineName() {
+  const std::string line = EngineLine();
+  return line.substr(0, line.find(' '));
+}
+pid_t EngineProcess() {
+  const std::string line = EngineLine();
+  const size_t at = line.find("(process ");
+  return at == std::string::npos ? -1 : static_cast<pid_t>(std::atoi(line.c_str() + at + 9));
 }
 
 // One pixel of the PC's screen as 0xRRGGBB.
@@ -256,6 +267,26 @@ TEST_F(EngineTest, ClientDrawingShowsAndThePcsInputReachesTheClient) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(XPending(d), 0);
     XCloseDisplay(d);
+  });
+}
+
+TEST_F(EngineTest, EngineThatEndsLeavesTheServerServing) {
+  WithServer([&] {
+    ASSERT_GE(ConnectWhenUp("/tmp/.X11-unix/X0"), 0);
+    const pid_t engine = EngineProcess();
+    ASSERT_GT(engine, 0);
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    auto gone = [] {
+      for (const std::string& l : ServerLog())
+        if (l.find("%XKTR-E-ENGINE, the drawing engine has gone") == 0) return true;
+      return false;
+    };
+    EXPECT_TRUE(WaitFor(gone));
+    EXPECT_LT(Connect("/tmp/.X11-unix/X0"), 0) << "the display is no longer served";
+    // The server goes on, and its other services answer.
+    INT cfg = Connect("wincfg");
+    EXPECT_GE(cfg, 0);
+    VKCLOSESOCKET(cfg);
   });
 }
 
