@@ -864,6 +864,9 @@ LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     St().engine->paint(hwnd);
     return 0;
   }
+  // The window lives as long as the server: the server is stopped through
+  // its configuration, not by closing the window that shows its screen.
+  if (msg == WM_CLOSE && St().engine) return 0;
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

@@ -170,6 +170,8 @@ TEST_F(EngineTest, ClientDrawingShowsAndThePcsInputReachesTheClient) {
     GetClientRect(server, &client);
     EXPECT_EQ(client.right, 400);
     EXPECT_EQ(client.bottom, 200);
+    SendMessage(server, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(server)) << "the window stays while the server runs";
     const POINT o = ServerOrigin();
     // The display relays to the engine.
     INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
