@@ -26,6 +26,7 @@
 #include "socket/vostsock.h"
 #include "xserver/config_db.h"
 #include "xserver/engine/engine_display.h"
+#include "xserver/login_client.h"
 #include "xserver/snmp_agent.h"
 #include "xserver/trace_link.h"
 
@@ -445,7 +446,7 @@ bool ConfigRequest(Conn& c, std::string line) {
 // One UiNotification on a connection of its own.  The connect does not
 // wait: the user interface accepts from its main loop, and it may well be
 // waiting for this server in a configuration request meanwhile.
-void Notify(uint8_t code, uint8_t id) {
+void Notify(uint8_t code, uint8_t id, const std::string& text = {}) {
   INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
   if (s < 0) return;
   DWORD on = 1;
@@ -460,10 +461,19 @@ void Notify(uint8_t code, uint8_t id) {
   auto c = std::make_unique<Conn>();
   c->sock = s;
   c->kind = Service::Notify;
-  c->out = std::string{static_cast<char>(code), static_cast<char>(id), '\0'};
+  c->out = std::string{static_cast<char>(code), static_cast<char>(id)} + text + '\0';
   c->connecting = r != 0;
   c->closeAfterSend = true;
   St().conns.push_back(std::move(c));
+}
+
+void HostReady(short);
+
+void LoginNotify(uint8_t code, uint8_t id, const std::string& text) {
+  if (code == LOGIN_UP) {
+    for (const std::string& d : LoginDisplays()) Log("%XKTR-I-LOGIN, XDM session on host display " + d);
+  }
+  Notify(code, id, text);
 }
 
 void SessionNotifications(const std::string& command) {
@@ -472,7 +482,14 @@ void SessionNotifications(const std::string& command) {
     if (first != sc.word) continue;
     size_t ui = command.find(" -ui ");
     if (ui == std::string::npos) return;
-    uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, nullptr, 10));
+    char* end = nullptr;
+    uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, &end, 10));
+    // "login -ui N host": a real XDMCP session, unless the PC's setting
+    // xktr.login says "simulated" (the reports alone, as they would come).
+    if (sc.session && Setting("xktr.login") != "simulated") {
+      StartLogin(Trim(end ? end : ""), id, LoginNotify, HostReady);
+      return;
+    }
     for (uint8_t code : sc.codes) Notify(code, id);
     if (sc.session) St().sessions.push_back(id);
   }
@@ -484,6 +501,7 @@ void EndSessions() {
   std::vector<uint8_t> ended;
   ended.swap(st.sessions);
   for (uint8_t id : ended) Notify(kSessionEnded, id);
+  EndLogins();
 }
 
 // Four NUL-terminated fields, then one status byte back.
@@ -891,6 +909,7 @@ void StopEngine();
 void ServeOnce(const TIMEVAL* timeout) {
   auto& st = St();
   ProbeHost();
+  const DWORD loginAt = ServeLogins();
   SocketSet rd, wr;
   for (const Listener& l : st.listeners) rd.add(l.sock);
   DWORD now = GetTickCount();
@@ -900,6 +919,7 @@ void ServeOnce(const TIMEVAL* timeout) {
     if (wait < 0 || left < wait) wait = left;
   };
   if (!HostPath().empty() && !DisplayListener()) until(st.nextHostProbe);
+  if (loginAt) until(loginAt);
   if (st.engine && st.engine->serve()) wait = 0;  // more damage waits already
   if (st.engine && !st.engine->alive()) {
     Log("%XKTR-E-ENGINE, the drawing engine has gone; the display is no longer served");
