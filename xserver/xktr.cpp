@@ -655,6 +655,7 @@ struct InetAddress {
 #pragma pack(pop)
 static_assert(sizeof(InetAddress) == 16);
 constexpr int kX11TcpBase = 6000;
+constexpr INT kReuseAddress = 0x0004;  // the socket option
 
 // The display's listeners: its local socket, and TCP port 6000 plus its
 // number where a network back end is up.
@@ -662,6 +663,10 @@ void ListenDisplay() {
   if (!Listen(DisplayName().c_str(), Service::Display)) return;
   const INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
   if (s < 0) return;  // no network: local clients only
+  // A restarted server takes its port back while the last run's closed
+  // connections still linger on it.
+  const DWORD on = 1;
+  VKSETSOCKOPT(s, VKSOL_SOCKET, kReuseAddress, &on, sizeof on);
   const std::string n = Setting("xktr.display");
   const long number = n.empty() ? 0 : std::strtol(n.c_str(), nullptr, 10);
   InetAddress a{};
@@ -877,6 +882,9 @@ LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     St().engine->paint(hwnd);
     return 0;
   }
+  // The window lives as long as the server: the server is stopped through
+  // its configuration, not by closing the window that shows its screen.
+  if (msg == WM_CLOSE && St().engine) return 0;
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -892,6 +900,8 @@ bool Listen(const char* name, Service kind) {
   St().listeners.push_back({s, kind});
   return true;
 }
+
+void StopEngine();
 
 // One select over the listeners and connections, then whatever became
 // ready.  The wait also ends for a host X server's readiness, a stalled
@@ -911,6 +921,11 @@ void ServeOnce(const TIMEVAL* timeout) {
   if (!HostPath().empty() && !DisplayListener()) until(st.nextHostProbe);
   if (loginAt) until(loginAt);
   if (st.engine && st.engine->serve()) wait = 0;  // more damage waits already
+  if (st.engine && !st.engine->alive()) {
+    Log("%XKTR-E-ENGINE, the drawing engine has gone; the display is no longer served");
+    StopEngine();
+    StopDisplay();
+  }
   for (const auto& c : st.conns) {
     // A client whose bytes the host X server has not taken yet is not read.
     if (c->hostOut.size() < kRelayHigh) rd.add(c->sock);
@@ -951,7 +966,8 @@ void StartEngine() {
   } else if (options.enabled) {
     auto engine = std::make_unique<EngineDisplay>();
     if (engine->start(options, &error)) {
-      Log("%XKTR-I-ENGINE, drawing engine on " + engine->display());
+      Log("%XKTR-I-ENGINE, drawing engine on " + engine->display() + " (process " +
+          std::to_string(engine->process()) + ")");
       st.engine = std::move(engine);
     } else {
       Log("%XKTR-E-ENGINE, " + error);

@@ -51,6 +51,11 @@ const KeyRow kKeys[] = {
 // clang-format on
 constexpr BYTE kExtended = 0x01;  // high byte of keyData
 
+RECT Rect16(int left, int top, int right, int bottom) {
+  return RECT{static_cast<INT>(left), static_cast<INT>(top), static_cast<INT>(right),
+              static_cast<INT>(bottom)};
+}
+
 bool ParseNumber(const std::string& s, int lo, int hi, int* out) {
   if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos)
     return false;
@@ -223,15 +228,13 @@ void EngineDisplay::show(const EngineRect& r) {
   if (IsIconic(window_) || !IsWindowVisible(window_)) return;
   POINT o{0, 0};
   ClientToScreen(window_, &o);
-  auto i16 = [](int v) { return static_cast<INT>(v); };
-  const RECT onScreen{i16(o.x + r.x), i16(o.y + r.y), i16(o.x + r.x + r.width),
-                      i16(o.y + r.y + r.height)};
+  const RECT onScreen = Rect16(o.x + r.x, o.y + r.y, o.x + r.x + r.width, o.y + r.y + r.height);
   for (HWND h = GetWindow(window_, GW_HWNDPREV); h; h = GetWindow(h, GW_HWNDPREV)) {
     RECT w{}, both{};
     if (!IsWindowVisible(h)) continue;
     GetWindowRect(h, &w);
     if (IntersectRect(&both, &w, &onScreen)) {
-      const RECT inClient{i16(r.x), i16(r.y), i16(r.x + r.width), i16(r.y + r.height)};
+      const RECT inClient = Rect16(r.x, r.y, r.x + r.width, r.y + r.height);
       InvalidateRect(window_, &inClient, FALSE);
       return;
     }

@@ -47,6 +47,9 @@ class EngineDisplay {
   void stop();
 
   bool running() const { return engine_ != nullptr; }
+  // False once the engine has gone (it ended, or its connection broke).
+  bool alive() const { return engine_ && engine_->alive(); }
+  pid_t process() const { return xvfb_.pid(); }
   // Where X clients are relayed to: the engine's local socket.
   std::string socketPath() const { return xvfb_.socketPath(); }
   const std::string& display() const { return xvfb_.display(); }

@@ -3,6 +3,7 @@
 #include "xserver/engine/engine_display.h"
 
 #include <arpa/inet.h>
+#include <signal.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,13 +81,23 @@ bool WaitFor(F done, int ms = 10000) {
   return true;
 }
 
-// The engine's display name, as the server logs it at its start.
-std::string EngineName() {
+// The engine's display name and process, as the server logs them at its
+// start: "... on :N (process P)".
+std::string EngineLine() {
   const std::string mark = "%XKTR-I-ENGINE, drawing engine on ";
   for (const std::string& line : ServerLog()) {
     if (line.rfind(mark, 0) == 0) return line.substr(mark.size());
   }
   return {};
+}
+std::string EngineName() {
+  const std::string line = EngineLine();
+  return line.substr(0, line.find(' '));
+}
+pid_t EngineProcess() {
+  const std::string line = EngineLine();
+  const size_t at = line.find("(process ");
+  return at == std::string::npos ? -1 : static_cast<pid_t>(std::atoi(line.c_str() + at + 9));
 }
 
 // One pixel of the PC's screen as 0xRRGGBB.
@@ -159,6 +170,8 @@ TEST_F(EngineTest, ClientDrawingShowsAndThePcsInputReachesTheClient) {
     GetClientRect(server, &client);
     EXPECT_EQ(client.right, 400);
     EXPECT_EQ(client.bottom, 200);
+    SendMessage(server, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(IsWindow(server)) << "the window stays while the server runs";
     const POINT o = ServerOrigin();
     // The display relays to the engine.
     INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
@@ -259,6 +272,26 @@ TEST_F(EngineTest, ClientDrawingShowsAndThePcsInputReachesTheClient) {
   });
 }
 
+TEST_F(EngineTest, EngineThatEndsLeavesTheServerServing) {
+  WithServer([&] {
+    ASSERT_GE(ConnectWhenUp("/tmp/.X11-unix/X0"), 0);
+    const pid_t engine = EngineProcess();
+    ASSERT_GT(engine, 0);
+    ASSERT_EQ(::kill(engine, SIGKILL), 0);
+    auto gone = [] {
+      for (const std::string& l : ServerLog())
+        if (l.find("%XKTR-E-ENGINE, the drawing engine has gone") == 0) return true;
+      return false;
+    };
+    EXPECT_TRUE(WaitFor(gone));
+    EXPECT_LT(Connect("/tmp/.X11-unix/X0"), 0) << "the display is no longer served";
+    // The server goes on, and its other services answer.
+    INT cfg = Connect("wincfg");
+    EXPECT_GE(cfg, 0);
+    VKCLOSESOCKET(cfg);
+  });
+}
+
 class EngineRefusedTest : public ServerTest {
  protected:
   void configure(PcConfig& c) override { c.settings["xktr.xvfb"] = "not a number"; }
@@ -343,13 +376,15 @@ TEST_F(XeyesTest, XeyesShowsOnThePcsScreenAndTakesAClick) {
   const std::string outer = outer_->display();
   const int number = number_;
   const std::string shot = (root_ / "screen.png").string();
+  std::unique_ptr<pcv::testing::HostProcess> xeyes;
   WithServer([&] {
     const std::string name = EngineName();
     ASSERT_FALSE(name.empty());
     Display* d = XOpenDisplay(name.c_str());
     ASSERT_NE(d, nullptr);
-    pcv::testing::HostProcess xeyes({"xeyes", "-display", "127.0.0.1:" + std::to_string(number)});
-    ASSERT_TRUE(xeyes.started());
+    xeyes = std::make_unique<pcv::testing::HostProcess>(
+        std::vector<std::string>{"xeyes", "-display", "127.0.0.1:" + std::to_string(number)});
+    ASSERT_TRUE(xeyes->started());
     Window eyes = 0;
     ASSERT_TRUE(WaitFor([&] { return (eyes = FindTopLevel(d, "xeyes")) != 0; }, 20000));
     XWindowAttributes at{};
@@ -416,8 +451,11 @@ TEST_F(XeyesTest, XeyesShowsOnThePcsScreenAndTakesAClick) {
     EXPECT_EQ(e.xbutton.x_root, ex);
     EXPECT_EQ(e.xbutton.y_root, ey);
     XCloseDisplay(d);
-    xeyes.stop();
   });
+  // The server stopped with xeyes connected; started again, it serves the
+  // same port at once.
+  xeyes.reset();
+  WithServer([&] { EXPECT_TRUE(pcv::testing::TcpAnswers(6000 + number)); });
 }
 
 }  // namespace

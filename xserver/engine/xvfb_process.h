@@ -24,6 +24,7 @@ class XvfbProcess {
   void stop();
 
   bool running() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   // ":N"; empty while not running.
   const std::string& display() const { return display_; }
   // Its local socket's path.
