@@ -311,6 +311,42 @@ TEST_F(VsuiTest, XdmSession_ReportsDriveTheStateAndASecondStartAsks) {
   run();
 }
 
+// The terminal client's reports: started takes the window down once per
+// start; a serial port the PC lacks comes back as a notice.
+TEST_F(VsuiTest, TerminalStart_ReportsDriveTheWindowAndNotices) {
+  pc().config().settings["COM1"] = "/dev/null";
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    UseRecordingStarter();
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
+    HWND main = vsui::DialogAt(vsui::DG_MAIN)->window;
+    ASSERT_EQ(ListenUiNotify(), 1);
+    struct Case {
+      const char* record;
+      bool iconic;
+      const char* notice;
+    } cases[] = {
+        {"telnet\th", true, ""},
+        {"serial\t0\t1\t555", true, ""},
+        {"serial\t0\t2\t555", false, "Serial port COM2 is not connected to this PC."},
+    };
+    for (const Case& c : cases) {
+      ShowWindow(main, SW_RESTORE);
+      auto e = Parse(c.record);
+      ASSERT_EQ(StartConnection(*e), 1) << c.record;
+      EXPECT_TRUE(LoopUntil([] { return !vsui::Program().waitCursor; }, 10)) << c.record;
+      EXPECT_EQ(IsIconic(main) != 0, c.iconic) << c.record;
+      EXPECT_EQ(PendingMessage(), c.notice) << c.record;
+      if (*c.notice) Answer(vsui::DG_NOTIFY, 1);
+    }
+    CloseUiNotify();
+    Stop();
+  });
+  run();
+}
+
 // Reports of an older XDM start are ignored; the terminal reports minimise
 // once per terminal start.
 TEST_F(VsuiTest, UiNotification_StaleRequestIdIgnored) {
