@@ -22,6 +22,7 @@ namespace sc = pcv::sockclient;
 constexpr char kTermProgram[] = "term -windows -ctype";
 constexpr char kSessionManager[] = "SYS$MANAGER:DECW$STARTSM.COM";
 constexpr int kHostNameMax = 64;
+enum StartKind : int { START_LOCAL = 0, START_REXEC = 1, START_RSH = 2, START_LAUNCH = 3 };
 
 struct FileReaderState {
   ConnectionFileReader reader = nullptr;
@@ -60,9 +61,18 @@ std::optional<std::string> TerminalSetting(const char* key) {
   return s;
 }
 
-bool LocalHostName(char* out, int size) {
-  if (auto* own = Sessions().starter.localHostName) return own(out, size);
-  return sc::gethostname(out, size) == 0 && out[0];
+// At most 64 bytes of it; empty when it cannot be had.
+std::string LocalHostName() {
+  char* name = nullptr;
+  if (auto* own = Sessions().starter.localHostName) {
+    name = own();
+  } else {
+    char buf[kHostNameMax + 1] = "";
+    if (sc::gethostname(buf, kHostNameMax) == 0) name = DupString(buf);
+  }
+  std::string s = name ? std::string(name).substr(0, kHostNameMax) : std::string();
+  std::free(name);
+  return s;
 }
 
 }  // namespace
@@ -140,7 +150,7 @@ int StartConnection(ConnectionEntry& e) {
     s.xdmHost = e.host;
     ++s.xdmRequest;
   }
-  int kind = KIND_LOCAL;
+  int kind = START_LOCAL;
   const char* host = nullptr;
   const char* user = "local";
   const char* second = e.password.c_str();
@@ -151,14 +161,14 @@ int StartConnection(ConnectionEntry& e) {
       break;
     case CONN_SESSION:
     case CONN_LAUNCH:
-      kind = KIND_RUNCLIENT;
+      kind = START_LAUNCH;
       host = e.host.c_str();
       user = e.user.c_str();
       command = e.type == CONN_SESSION ? kSessionManager : e.command;
       break;
     case CONN_RSH:
     case CONN_REXEC:
-      kind = e.type == CONN_RSH ? KIND_RSH : KIND_REXEC;
+      kind = e.type == CONN_RSH ? START_RSH : START_REXEC;
       host = e.host.c_str();
       user = e.user.c_str();
       if (e.type == CONN_RSH) second = e.user.c_str();
@@ -227,8 +237,7 @@ std::string BuildClientCommand(const std::string& command) {
   int16_t insert = 0;
   if (result.find("-display") == std::string::npos &&
       GetConfigBool("wui-insert-display-name", &insert) == 0 && insert) {
-    char name[kHostNameMax + 1] = "";
-    if (LocalHostName(name, kHostNameMax) && name[0]) result = InsertDisplayOption(result, name);
+    if (const std::string name = LocalHostName(); !name.empty()) result = InsertDisplayOption(result, name);
   }
   return result;
 }

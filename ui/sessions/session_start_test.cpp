@@ -49,7 +49,7 @@ std::vector<Started>& Starts() {
 // Records each start; kind 0 goes to the server's "execd" as a request.
 int RecordingStart(int kind, const char* host, const char* user, const char* second, const char* command) {
   Starts().push_back({kind, host ? host : "<none>", user, second, command});
-  if (kind != KIND_LOCAL) return 1;
+  if (kind != 0) return 1;  // remote starts are only recorded
   const INT s = ConnectLocalService("execd", 5);
   if (s < 0) return 0;
   const std::string request = ExecRequestBytes(user, second, command);
@@ -62,10 +62,7 @@ int RecordingStart(int kind, const char* host, const char* user, const char* sec
   sc::close(s);
   return status == 0;
 }
-bool PcHostName(char* out, int size) {
-  std::snprintf(out, static_cast<size_t>(size), "pc1");
-  return true;
-}
+char* PcHostName() { return DupString("pc1"); }
 
 void UseRecordingStarter() {
   Starts().clear();
@@ -342,6 +339,63 @@ TEST_F(VsuiTest, TerminalStart_ReportsDriveTheWindowAndNotices) {
       if (*c.notice) Answer(vsui::DG_NOTIFY, 1);
     }
     CloseUiNotify();
+    Stop();
+  });
+  run();
+}
+
+std::vector<XdmcpHost>& Replies() {
+  static std::vector<XdmcpHost> r;
+  return r;
+}
+std::optional<XdmcpHost> NextReply() {
+  if (Replies().empty()) return std::nullopt;
+  XdmcpHost h = Replies().front();
+  Replies().erase(Replies().begin());
+  return h;
+}
+int gMarksCleared = 0;
+void CountMarkCleared() { ++gMarksCleared; }
+std::unique_ptr<ConnectionEntry> ReadTestFile(const char* path) { return Parse(path); }
+
+// Query answers become entries, and with use-first-willing-host the first
+// willing one starts; a connection file opens once at a time, and a start
+// from it leaves the window as it was started.
+TEST_F(VsuiTest, QueryRepliesAndConnectionFiles) {
+  pc().config().settings["xktr.login"] = "simulated";
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    UseRecordingStarter();
+    CommandStarter starter;
+    starter.start = RecordingStart;
+    starter.clearMinimiseMark = CountMarkCleared;
+    SetCommandStarter(starter);
+    SetXdmcpReplySource(NextReply);
+    Replies() = {{"busy.example.com", false}, {"free.example.com", true}, {"next.example.com", true}};
+    Sessions().useFirstWilling = true;
+    ProcessXdmcpReplies();
+    std::vector<std::string> lines;
+    for (const auto& e : ConnectionList()) lines.push_back(e->summary);
+    EXPECT_EQ(lines, (std::vector<std::string>{"XDM\tbusy \tis unwilling to manage", "XDM\tfree \tis willing to manage",
+                                               "XDM\tnext \tis willing to manage"}));
+    ASSERT_EQ(Starts().size(), 1u) << "only the first willing host starts";
+    EXPECT_EQ(Starts()[0].command, "login -ui 1 free.example.com");
+    EXPECT_FALSE(Sessions().useFirstWilling);
+    SaveLastStartup(*ConnectionList()[1]);
+    EXPECT_EQ(ReadLastStartup(), "XDM\tfree \tis willing to manage");
+    ClearConnectionList();
+
+    EXPECT_EQ(OpenConnectionFile("rsh\th\tu\tls"), 0) << "no reader yet";
+    SetConnectionFileReader(ReadTestFile);
+    EXPECT_EQ(OpenConnectionFile("rsh\th\tu\tls"), 1);
+    EXPECT_EQ(gMarksCleared, 1) << "an rsh start from a file does not minimise at its end";
+    const int terms = Sessions().termRequest;
+    EXPECT_EQ(OpenConnectionFile("telnet\th"), 1);
+    EXPECT_EQ(Sessions().lastMinimisedTerm, terms + 1) << "started minimised: not minimised again";
+    SetPendingConnection(Parse("rsh\th"));
+    EXPECT_EQ(OpenConnectionFile("telnet\th"), 0) << "one pending entry at a time";
+    ClearPendingConnection();
     Stop();
   });
   run();
