@@ -29,6 +29,7 @@
 #include "ui/vsui/testing/vsui_fixture.h"
 #include "testsupport/xdm_peer.h"
 #include "xserver/login_client.h"
+#include "xserver/xktr.h"
 
 namespace pcv::ui {
 namespace {
@@ -396,6 +397,46 @@ TEST_F(VsuiTest, QueryRepliesAndConnectionFiles) {
     SetPendingConnection(Parse("rsh\th"));
     EXPECT_EQ(OpenConnectionFile("telnet\th"), 0) << "one pending entry at a time";
     ClearPendingConnection();
+    Stop();
+  });
+  run();
+}
+
+// What the end of an XDM session does, by login-xdm-action-on-disconnect.
+TEST_F(VsuiTest, XdmSessionEnded_TheActionOfTheSetting) {
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
+    HWND main = vsui::DialogAt(vsui::DG_MAIN)->window;
+    Sessions().xdmHost = "alpha.example.com";
+    struct Case {
+      const char* action;
+      int resets;  // console resets sent
+      bool restored, quit;
+      const char* message;
+    } cases[] = {
+        {"Logout", 1, true, false, ""},
+        {"Prompt", 0, true, false, "Your XDM session on host alpha has ended."},
+        {"Ignore", 0, false, false, ""},
+        {"Shutdown", 0, false, true, ""},
+    };
+    for (const Case& c : cases) {
+      ASSERT_EQ(SetConfigString("login-xdm-action-on-disconnect", c.action), 0);
+      ApplyConfig();
+      ShowWindow(main, SW_MINIMIZE);
+      vsui::Program().quit = false;
+      const int resets = xktr::ConsoleResets();
+      XdmSessionEnded();
+      for (int i = 0; i < 5; ++i) Yield();  // the server takes its reset
+      EXPECT_EQ(xktr::ConsoleResets() - resets, c.resets) << c.action;
+      EXPECT_EQ(!IsIconic(main), c.restored) << c.action;
+      EXPECT_EQ(vsui::Program().quit, c.quit) << c.action;
+      EXPECT_EQ(PendingMessage(), c.message) << c.action;
+      if (*c.message) Answer(vsui::DG_NOTIFY, 1);
+    }
+    vsui::Program().quit = false;
     Stop();
   });
   run();
