@@ -442,6 +442,35 @@ TEST_F(VsuiTest, XdmSessionEnded_TheActionOfTheSetting) {
   run();
 }
 
+// The old session's end shows its notice (Prompt, no client left): the new
+// session starts only once that notice is closed.
+TEST_F(VsuiTest, XdmSwitch_StartWaitsForTheEndNotice) {
+  pc().config().settings["xktr.login"] = "simulated";
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    UseRecordingStarter();
+    SetConfigString("login-xdm-action-on-disconnect", "Prompt");
+    ApplyConfig();
+    ASSERT_EQ(ListenUiNotify(), 1);
+    auto first = Parse("xdm\tone");
+    ASSERT_EQ(StartConnection(*first), 1);
+    ASSERT_TRUE(LoopUntil([] { return Sessions().xdmState == XDM_UP; }));
+    auto second = Parse("xdm\ttwo");
+    EXPECT_EQ(StartConnection(*second), 0);
+    Answer(vsui::DG_AGREE, 1);
+    EXPECT_EQ(PendingMessage(), "Your XDM session on host one has ended.");
+    EXPECT_EQ(Starts().size(), 1u) << "not while the notice is open";
+    Answer(vsui::DG_NOTIFY, 1);
+    ASSERT_EQ(Starts().size(), 2u);
+    EXPECT_EQ(Starts().back().command, "login -ui 2 two");
+    EXPECT_TRUE(LoopUntil([] { return Sessions().xdmState == XDM_UP; }));
+    CloseUiNotify();
+    Stop();
+  });
+  run();
+}
+
 // Reports of an older XDM start are ignored; the terminal reports minimise
 // once per terminal start.
 TEST_F(VsuiTest, UiNotification_StaleRequestIdIgnored) {
