@@ -20,6 +20,7 @@
 
 #include "platform/controls/controls.h"
 #include "socket/client/sockclient.h"
+#include "ui/common/far_text.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
 #include "ui/sessions/command_text.h"
@@ -138,9 +139,17 @@ TEST_F(VsuiTest, ConnectionList_LoadOrderSaveAndTheStarterView) {
                                                    "xdm \tzeta", "XDM\talpha \tis willing to manage"}))
         << "the unknown type is skipped";
     EXPECT_FALSE(SavedListChanged()) << "a query reply is not saved";
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
     RefreshConnectionList(true);
     EXPECT_EQ(LastStarterView().selected, 2) << "the last started line, case-blind";
     EXPECT_EQ(LastStarterView().savedCount, 3);
+    HWND list = GetDlgItem(vsui::DialogAt(vsui::DG_MAIN)->window, 2001);
+    ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(ReceiveItemText(list, LB_GETTEXT, 3, 256), "XDM\talpha \tis willing to manage");
+    EXPECT_EQ(SelectedConnection(), ConnectionList()[2].get());
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    EXPECT_EQ(SelectedConnection(), ConnectionList()[0].get());
 
     RemoveConnectionEntry(ConnectionList()[1].get(), false);
     EXPECT_TRUE(SavedListChanged());
