@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "platform/kernel/module.h"
-#include "socket/client/sockclient.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
+#include "ui/sessions/command_start.h"
 #include "ui/sessions/command_text.h"
 #include "ui/vsui/dialog_table.h"
 #include "ui/vsui/program.h"
@@ -17,12 +17,10 @@
 namespace pcv::ui {
 namespace {
 
-namespace sc = pcv::sockclient;
 
 constexpr char kTermProgram[] = "term -windows -ctype";
 constexpr char kSessionManager[] = "SYS$MANAGER:DECW$STARTSM.COM";
 constexpr int kHostNameMax = 64;
-enum StartKind : int { START_LOCAL = 0, START_REXEC = 1, START_RSH = 2, START_LAUNCH = 3 };
 
 struct FileReaderState {
   ConnectionFileReader reader = nullptr;
@@ -61,15 +59,18 @@ std::optional<std::string> TerminalSetting(const char* key) {
   return s;
 }
 
+// The command starter's own functions unless a test put others in place.
+CommandStarter Starter() {
+  CommandStarter c = Sessions().starter;
+  if (!c.start) c.start = StartCommand;
+  if (!c.clearMinimiseMark) c.clearMinimiseMark = ClearMinimizeWhenDone;
+  if (!c.localHostName) c.localHostName = LocalHostName;
+  return c;
+}
+
 // At most 64 bytes of it; empty when it cannot be had.
-std::string LocalHostName() {
-  char* name = nullptr;
-  if (auto* own = Sessions().starter.localHostName) {
-    name = own();
-  } else {
-    char buf[kHostNameMax + 1] = "";
-    if (sc::gethostname(buf, kHostNameMax) == 0) name = DupString(buf);
-  }
+std::string HostNameForDisplay() {
+  char* name = Starter().localHostName();
   std::string s = name ? std::string(name).substr(0, kHostNameMax) : std::string();
   std::free(name);
   return s;
@@ -150,7 +151,7 @@ int StartConnection(ConnectionEntry& e) {
     s.xdmHost = e.host;
     ++s.xdmRequest;
   }
-  int kind = START_LOCAL;
+  int kind = CMD_LOCAL;
   const char* host = nullptr;
   const char* user = "local";
   const char* second = e.password.c_str();
@@ -161,14 +162,14 @@ int StartConnection(ConnectionEntry& e) {
       break;
     case CONN_SESSION:
     case CONN_LAUNCH:
-      kind = START_LAUNCH;
+      kind = CMD_LAUNCH;
       host = e.host.c_str();
       user = e.user.c_str();
       command = e.type == CONN_SESSION ? kSessionManager : e.command;
       break;
     case CONN_RSH:
     case CONN_REXEC:
-      kind = e.type == CONN_RSH ? START_RSH : START_REXEC;
+      kind = e.type == CONN_RSH ? CMD_RSH : CMD_REXEC;
       host = e.host.c_str();
       user = e.user.c_str();
       if (e.type == CONN_RSH) second = e.user.c_str();
@@ -182,16 +183,11 @@ int StartConnection(ConnectionEntry& e) {
       break;
   }
   vsui::SetWaitCursor(true);
-  int started = 0;
-  if (s.starter.start) {
-    started = s.starter.start(kind, host, user, second, command.c_str()) ? 1 : 0;
-  } else {
-    ReportError(REPORT_BOX, "No command starter: the connection cannot be started.");
-  }
+  const CommandStarter starter = Starter();
+  const int started = starter.start(kind, host, user, second, command.c_str()) ? 1 : 0;
   WipeText(e.password);
   if (s.fromFile) {
-    if ((e.type == CONN_RSH || e.type == CONN_REXEC) && s.starter.clearMinimiseMark)
-      s.starter.clearMinimiseMark();
+    if (e.type == CONN_RSH || e.type == CONN_REXEC) starter.clearMinimiseMark();
     if (IsTerminal(e.type) || e.type == CONN_SERIAL) s.lastMinimisedTerm = s.termRequest;
   }
   if (!started) {
@@ -237,7 +233,7 @@ std::string BuildClientCommand(const std::string& command) {
   int16_t insert = 0;
   if (result.find("-display") == std::string::npos &&
       GetConfigBool("wui-insert-display-name", &insert) == 0 && insert) {
-    if (const std::string name = LocalHostName(); !name.empty()) result = InsertDisplayOption(result, name);
+    if (const std::string name = HostNameForDisplay(); !name.empty()) result = InsertDisplayOption(result, name);
   }
   return result;
 }

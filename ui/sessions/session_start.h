@@ -13,12 +13,9 @@
 
 namespace pcv::ui {
 
-// The command starter the sessions start through.  `start` takes the kind
-// (0 the X server's local command service, 1 rexec, 2 rsh, 3 the socket
-// library's remote client start) and returns 1 started, 0 not (it has
-// shown why); `clearMinimiseMark` keeps a remote command's end from
-// minimising the main window; `localHostName` is the name the display
-// option names (a heap string, or null when it cannot be had).
+// What the sessions start through: by default the command starter's
+// StartCommand, ClearMinimizeWhenDone and LocalHostName; a field set here
+// takes the place of its function (tests).
 struct CommandStarter {
   int (*start)(int kind, const char* host, const char* user, const char* second,
                const char* command) = nullptr;

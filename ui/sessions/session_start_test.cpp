@@ -608,7 +608,7 @@ TEST_F(VsuiTest, XdmLogin_RealDisplayManagerShowsItsGreeter) {
   spawnServer();
   spawn("ui", [&xdm] {
     StartEngine();
-    UseRecordingStarter();
+    SetCommandStarter({});  // the command starter itself, through "execd"
     SetConfigString("login-xdm-action-on-disconnect", "Logout");
     ApplyConfig();
     ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
@@ -617,6 +617,8 @@ TEST_F(VsuiTest, XdmLogin_RealDisplayManagerShowsItsGreeter) {
     ASSERT_EQ(ListenUiNotify(), 1);
     auto e = Parse("xdm\t127.0.0.1");
     ASSERT_EQ(StartConnection(*e), 1);
+    ASSERT_FALSE(xktr::ExecRequests().empty());
+    EXPECT_EQ(xktr::ExecRequests().back().command, "login -ui 1 127.0.0.1");
     LoopUntil([] { return Sessions().xdmState == XDM_UP || Sessions().xdmState == XDM_NONE; }, 20);
     ASSERT_EQ(Sessions().xdmState, XDM_UP) << PendingMessage() << "\n" << xdm.log();
     EXPECT_FALSE(vsui::Program().waitCursor);

@@ -11,6 +11,7 @@
 #include "platform/resource/resource.h"
 #include "platform/user/user.h"
 #include "socket/client/sockclient.h"
+#include "ui/sessions/command_start.h"
 #include "ui/vsui/engine_state.h"
 #include "ui/vsui/program.h"
 #include "ui/vsui/window_procs.h"
@@ -23,10 +24,6 @@ namespace {
 
 inline constexpr const char kUiTitle[] = "PC-Vosta UI";
 constexpr UINT kKeepOnTop = 1360;
-
-// Deadlines as tick counts, 0 = not armed: the XDMCP query's end, the log
-// page's redraw and the command answer's idle time.
-enum Deadline { DL_XDMCP, DL_LOG, DL_COMMAND, kDeadlines };
 
 struct LoopState {
   vostsock::SocketSet readSet;
@@ -70,6 +67,7 @@ void HandleServerStateMessage(const QueuedMessage& m) {
       break;
     default:
       SetWaitCursor(false);
+      if (ui::TakeMinimizeWhenDone()) MinimizeMainWindow();
       break;
   }
 }
@@ -140,6 +138,10 @@ long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count) {
   return best;
 }
 
+void SetDeadline(int which, DWORD tick) {
+  if (which >= 0 && which < kDeadlines) Loop().deadlines[which] = tick;
+}
+
 void WatchSocket(int s) { WatchSocket(s, nullptr); }
 void WatchSocket(int s, SocketReader reader) {
   if (s < 0 || s >= 128) return;
@@ -176,9 +178,17 @@ int WaitForEvents() {
     }
   }
   const DWORD now = GetTickCount();
-  for (DWORD& d : Loop().deadlines) {
-    if (d && static_cast<int32_t>(d - now) <= 0) d = 0;
+  std::array<bool, kDeadlines> due{};
+  for (int i = 0; i < kDeadlines; ++i) {
+    DWORD& d = Loop().deadlines[i];
+    if (d && static_cast<int32_t>(d - now) <= 0) {
+      d = 0;
+      due[i] = true;
+    }
   }
+  // FIXME: the XDMCP query's end and the log page's redraw run here with
+  // their Parts.
+  if (due[DL_COMMAND]) ui::CollectCommandResponse(ui::COLLECT_REPORT);
   sc::sockerrno() = sc::kEINTR;
   return -1;
 }

@@ -3,6 +3,7 @@
 // the main window, and the exit.
 #include "ui/vsui/program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -186,8 +187,7 @@ LRESULT WND_VSTITLEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
       // The user may give up waiting for the server.
       p.quit = true;
-      PostAppMessage(GetCurrentTask(),
-                     p.vkdata.interruptMessage ? p.vkdata.interruptMessage : 0x441, 0, 0);
+      PostInterrupt();
       return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);
@@ -291,6 +291,31 @@ void HandleStartArgument(HGLOBAL block) {
   GlobalUnlock(block);
   GlobalFree(block);
   ForwardToRunningInstance(arg.c_str());
+}
+
+void HandleColormapAtOnce(HGLOBAL block) {
+  ProgramState& p = Program();
+  if (p.colormap > 0) GlobalFree(static_cast<HGLOBAL>(p.colormap));
+  p.colormap = kColormapNotDelivered;
+  const auto* from = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  const DWORD size = from ? GlobalSize(block) : 0;
+  if (size >= 2) {
+    // The count is the server's word: never more entries than its block holds.
+    const DWORD count = std::min<DWORD>(from[0] | (from[1] << 8), (size - 2) / 6);
+    const DWORD bytes = count * 6 + 2;
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (auto* to = copy ? static_cast<BYTE*>(GlobalLock(copy)) : nullptr) {
+      std::memcpy(to, from, bytes);
+      to[0] = static_cast<BYTE>(count);
+      to[1] = static_cast<BYTE>(count >> 8);
+      GlobalUnlock(copy);
+      p.colormap = copy;
+    } else if (copy) {
+      GlobalFree(copy);
+    }
+  }
+  if (from) GlobalUnlock(block);
+  PostInterrupt();
 }
 
 void SetServerState(int16_t state) {
