@@ -50,6 +50,19 @@ struct Session {
   DWORD next = 0;
   int tries = 0;
   bool up = false;
+
+  Session() = default;
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  // A PC that goes away with a session still open leaves no display behind.
+  ~Session() {
+    if (xvfb > 0) {
+      kill(xvfb, SIGTERM);
+      waitpid(xvfb, nullptr, 0);
+    }
+    if (pipe >= 0) close(pipe);
+    if (udp >= 0) close(udp);
+  }
 };
 
 struct LoginState {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -73,6 +74,7 @@ const SessionCommand kSessionCommands[] = {
 };
 // clang-format on
 constexpr uint8_t kSessionEnded = 2;
+constexpr uint8_t kTermMessage = 11;
 
 constexpr BYTE kConsoleReset = 3;
 constexpr size_t kLogMax = 2000;
@@ -476,6 +478,17 @@ void LoginNotify(uint8_t code, uint8_t id, const std::string& text) {
   Notify(code, id, text);
 }
 
+// "term ... serial ... -com PORT": the port's name in capitals, else empty.
+std::string SerialPortOf(const std::string& command) {
+  const size_t serial = command.find(" serial ");
+  const size_t com = command.find(" -com ");
+  if (serial == std::string::npos || com == std::string::npos) return {};
+  std::string port = command.substr(com + 6);
+  port.resize(std::min(port.find(' '), port.size()));
+  for (char& c : port) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return port;
+}
+
 void SessionNotifications(const std::string& command) {
   std::string first = command.substr(0, command.find(' '));
   for (const SessionCommand& sc : kSessionCommands) {
@@ -489,6 +502,14 @@ void SessionNotifications(const std::string& command) {
     if (sc.session && Setting("xktr.login") != "simulated") {
       StartLogin(Trim(end ? end : ""), id, LoginNotify, HostReady);
       return;
+    }
+    if (!sc.session) {
+      // A serial terminal needs its port on this PC; without it the
+      // terminal client only says so.
+      if (std::string port = SerialPortOf(command); !port.empty() && Setting(port.c_str()).empty()) {
+        Notify(kTermMessage, id, "Serial port " + port + " is not connected to this PC.");
+        return;
+      }
     }
     for (uint8_t code : sc.codes) Notify(code, id);
     if (sc.session) St().sessions.push_back(id);

@@ -6,8 +6,13 @@
 #include <cstring>
 
 #include "platform/kernel/module.h"
+#include "platform/controls/controls.h"
+#include "platform/user/user.h"
+#include "ui/common/far_text.h"
+#include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
 #include "ui/sessions/command_text.h"
+#include "ui/vsui/dialog_table.h"
 
 namespace pcv::ui {
 namespace {
@@ -26,6 +31,32 @@ struct ListState {
 ListState& L() { return InstanceData<ListState>(); }
 
 bool IsSaved(const ConnectionEntry& e) { return !e.fromQuery && !e.icon; }
+
+constexpr WORD kStarterList = 2001;
+
+// The starter page's list box while the page is open, else 0.
+HWND StarterList() {
+  vsui::DialogRow* page = vsui::DialogAt(vsui::DG_STARTER);
+  vsui::DialogRow* main = vsui::DialogAt(vsui::DG_MAIN);
+  if (!page || !(page->flags & vsui::DF_OPEN) || !main || !main->window) return 0;
+  return GetDlgItem(main->window, kStarterList);
+}
+
+// One item per entry (its data the entry's place in the list), as wide as
+// the widest line, the view's line selected.
+void FillStarterList(HWND list, const StarterListView& view) {
+  SendMessage(list, LB_RESETCONTENT, 0, 0);
+  SendMessage(list, LB_SETHORIZONTALEXTENT, 0, 0);
+  INT widest = 0;
+  for (size_t i = 0; i < view.items.size(); ++i) {
+    const char* text = view.items[i]->summary.c_str();
+    const LRESULT at = SendItemText(list, LB_ADDSTRING, 0, text);
+    if (at < 0) continue;
+    SendMessage(list, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(i));
+    WidenListExtent(list, 0, &widest, text);
+  }
+  SendMessage(list, LB_SETCURSEL, static_cast<WPARAM>(view.selected), 0);
+}
 
 }  // namespace
 
@@ -127,7 +158,19 @@ void RefreshConnectionList(bool force) {
     if (IsSaved(*e)) ++view.savedCount;
   }
   l.view = view;
+  if (HWND list = StarterList()) FillStarterList(list, l.view);
   if (l.fill) l.fill(l.view);
+}
+
+ConnectionEntry* SelectedConnection() {
+  HWND list = StarterList();
+  if (!list) return nullptr;
+  const LRESULT sel = SendMessage(list, LB_GETCURSEL, 0, 0);
+  if (sel < 0) return nullptr;
+  const LRESULT at = SendMessage(list, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0);
+  const auto& entries = L().entries;
+  if (at < 0 || static_cast<size_t>(at) >= entries.size()) return nullptr;
+  return entries[static_cast<size_t>(at)].get();
 }
 
 bool SavedListChanged() { return L().savedChanged; }

@@ -40,15 +40,19 @@ void ClearConnectionList();
 std::string ReadLastStartup();
 void SaveLastStartup(const ConnectionEntry& entry);
 
-// What the starter page shows: one line per entry (item data the entry),
-// the line to select (-1 none) and how many saved entries there are.
+// The entry of the starter page's selected line, or null.
+ConnectionEntry* SelectedConnection();
+
+// What the starter page shows: one line per entry, the line to select (-1
+// none) and how many saved entries there are.  The refresh fills the
+// page's list box from it while the page is open.
 struct StarterListView {
   std::vector<const ConnectionEntry*> items;
   int selected = -1;
   int savedCount = 0;
 };
-// The starter page fills its list box from the view; until it is set the
-// refresh only computes the view.
+// The starter page hears of each refresh (its buttons follow the saved
+// entries); until it is set nobody does.
 using StarterListFill = void (*)(const StarterListView& view);
 void SetStarterListFill(StarterListFill fill);
 // The view of the last refresh.

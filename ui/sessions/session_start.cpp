@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "platform/kernel/module.h"
-#include "socket/client/sockclient.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
+#include "ui/sessions/command_start.h"
 #include "ui/sessions/command_text.h"
 #include "ui/vsui/dialog_table.h"
 #include "ui/vsui/program.h"
@@ -17,7 +17,6 @@
 namespace pcv::ui {
 namespace {
 
-namespace sc = pcv::sockclient;
 
 constexpr char kTermProgram[] = "term -windows -ctype";
 constexpr char kSessionManager[] = "SYS$MANAGER:DECW$STARTSM.COM";
@@ -60,9 +59,21 @@ std::optional<std::string> TerminalSetting(const char* key) {
   return s;
 }
 
-bool LocalHostName(char* out, int size) {
-  if (auto* own = Sessions().starter.localHostName) return own(out, size);
-  return sc::gethostname(out, size) == 0 && out[0];
+// The command starter's own functions unless a test put others in place.
+CommandStarter Starter() {
+  CommandStarter c = Sessions().starter;
+  if (!c.start) c.start = StartCommand;
+  if (!c.clearMinimiseMark) c.clearMinimiseMark = ClearMinimizeWhenDone;
+  if (!c.localHostName) c.localHostName = LocalHostName;
+  return c;
+}
+
+// At most 64 bytes of it; empty when it cannot be had.
+std::string HostNameForDisplay() {
+  char* name = Starter().localHostName();
+  std::string s = name ? std::string(name).substr(0, kHostNameMax) : std::string();
+  std::free(name);
+  return s;
 }
 
 }  // namespace
@@ -140,7 +151,7 @@ int StartConnection(ConnectionEntry& e) {
     s.xdmHost = e.host;
     ++s.xdmRequest;
   }
-  int kind = KIND_LOCAL;
+  int kind = CMD_LOCAL;
   const char* host = nullptr;
   const char* user = "local";
   const char* second = e.password.c_str();
@@ -151,14 +162,14 @@ int StartConnection(ConnectionEntry& e) {
       break;
     case CONN_SESSION:
     case CONN_LAUNCH:
-      kind = KIND_RUNCLIENT;
+      kind = CMD_LAUNCH;
       host = e.host.c_str();
       user = e.user.c_str();
       command = e.type == CONN_SESSION ? kSessionManager : e.command;
       break;
     case CONN_RSH:
     case CONN_REXEC:
-      kind = e.type == CONN_RSH ? KIND_RSH : KIND_REXEC;
+      kind = e.type == CONN_RSH ? CMD_RSH : CMD_REXEC;
       host = e.host.c_str();
       user = e.user.c_str();
       if (e.type == CONN_RSH) second = e.user.c_str();
@@ -172,16 +183,11 @@ int StartConnection(ConnectionEntry& e) {
       break;
   }
   vsui::SetWaitCursor(true);
-  int started = 0;
-  if (s.starter.start) {
-    started = s.starter.start(kind, host, user, second, command.c_str()) ? 1 : 0;
-  } else {
-    ReportError(REPORT_BOX, "No command starter: the connection cannot be started.");
-  }
+  const CommandStarter starter = Starter();
+  const int started = starter.start(kind, host, user, second, command.c_str()) ? 1 : 0;
   WipeText(e.password);
   if (s.fromFile) {
-    if ((e.type == CONN_RSH || e.type == CONN_REXEC) && s.starter.clearMinimiseMark)
-      s.starter.clearMinimiseMark();
+    if (e.type == CONN_RSH || e.type == CONN_REXEC) starter.clearMinimiseMark();
     if (IsTerminal(e.type) || e.type == CONN_SERIAL) s.lastMinimisedTerm = s.termRequest;
   }
   if (!started) {
@@ -227,8 +233,7 @@ std::string BuildClientCommand(const std::string& command) {
   int16_t insert = 0;
   if (result.find("-display") == std::string::npos &&
       GetConfigBool("wui-insert-display-name", &insert) == 0 && insert) {
-    char name[kHostNameMax + 1] = "";
-    if (LocalHostName(name, kHostNameMax) && name[0]) result = InsertDisplayOption(result, name);
+    if (const std::string name = HostNameForDisplay(); !name.empty()) result = InsertDisplayOption(result, name);
   }
   return result;
 }

@@ -13,19 +13,14 @@
 
 namespace pcv::ui {
 
-// How a command is started: the X server's local command service, rexec,
-// rsh or the socket library's remote client start.
-enum CommandKind : int { KIND_LOCAL = 0, KIND_REXEC = 1, KIND_RSH = 2, KIND_RUNCLIENT = 3 };
-
-// The command starter the sessions start through.  `start` returns 1
-// started, 0 not (it has shown why); `clearMinimiseMark` keeps a remote
-// command's end from minimising the main window; `localHostName` is the
-// name the display option names (false when it cannot be had).
+// What the sessions start through: by default the command starter's
+// StartCommand, ClearMinimizeWhenDone and LocalHostName; a field set here
+// takes the place of its function (tests).
 struct CommandStarter {
   int (*start)(int kind, const char* host, const char* user, const char* second,
                const char* command) = nullptr;
   void (*clearMinimiseMark)() = nullptr;
-  bool (*localHostName)(char* out, int size) = nullptr;
+  char* (*localHostName)() = nullptr;
 };
 void SetCommandStarter(const CommandStarter& starter);
 

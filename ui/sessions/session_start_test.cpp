@@ -20,6 +20,7 @@
 
 #include "platform/controls/controls.h"
 #include "socket/client/sockclient.h"
+#include "ui/common/far_text.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
 #include "ui/sessions/command_text.h"
@@ -29,6 +30,7 @@
 #include "ui/vsui/testing/vsui_fixture.h"
 #include "testsupport/xdm_peer.h"
 #include "xserver/login_client.h"
+#include "xserver/xktr.h"
 
 namespace pcv::ui {
 namespace {
@@ -49,7 +51,7 @@ std::vector<Started>& Starts() {
 // Records each start; kind 0 goes to the server's "execd" as a request.
 int RecordingStart(int kind, const char* host, const char* user, const char* second, const char* command) {
   Starts().push_back({kind, host ? host : "<none>", user, second, command});
-  if (kind != KIND_LOCAL) return 1;
+  if (kind != 0) return 1;  // remote starts are only recorded
   const INT s = ConnectLocalService("execd", 5);
   if (s < 0) return 0;
   const std::string request = ExecRequestBytes(user, second, command);
@@ -62,10 +64,7 @@ int RecordingStart(int kind, const char* host, const char* user, const char* sec
   sc::close(s);
   return status == 0;
 }
-bool PcHostName(char* out, int size) {
-  std::snprintf(out, static_cast<size_t>(size), "pc1");
-  return true;
-}
+char* PcHostName() { return DupString("pc1"); }
 
 void UseRecordingStarter() {
   Starts().clear();
@@ -140,9 +139,17 @@ TEST_F(VsuiTest, ConnectionList_LoadOrderSaveAndTheStarterView) {
                                                    "xdm \tzeta", "XDM\talpha \tis willing to manage"}))
         << "the unknown type is skipped";
     EXPECT_FALSE(SavedListChanged()) << "a query reply is not saved";
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
     RefreshConnectionList(true);
     EXPECT_EQ(LastStarterView().selected, 2) << "the last started line, case-blind";
     EXPECT_EQ(LastStarterView().savedCount, 3);
+    HWND list = GetDlgItem(vsui::DialogAt(vsui::DG_MAIN)->window, 2001);
+    ASSERT_EQ(SendMessage(list, LB_GETCOUNT, 0, 0), 4);
+    EXPECT_EQ(ReceiveItemText(list, LB_GETTEXT, 3, 256), "XDM\talpha \tis willing to manage");
+    EXPECT_EQ(SelectedConnection(), ConnectionList()[2].get());
+    SendMessage(list, LB_SETCURSEL, 0, 0);
+    EXPECT_EQ(SelectedConnection(), ConnectionList()[0].get());
 
     RemoveConnectionEntry(ConnectionList()[1].get(), false);
     EXPECT_TRUE(SavedListChanged());
@@ -311,6 +318,168 @@ TEST_F(VsuiTest, XdmSession_ReportsDriveTheStateAndASecondStartAsks) {
   run();
 }
 
+// The terminal client's reports: started takes the window down once per
+// start; a serial port the PC lacks comes back as a notice.
+TEST_F(VsuiTest, TerminalStart_ReportsDriveTheWindowAndNotices) {
+  pc().config().settings["COM1"] = "/dev/null";
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    UseRecordingStarter();
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
+    HWND main = vsui::DialogAt(vsui::DG_MAIN)->window;
+    ASSERT_EQ(ListenUiNotify(), 1);
+    struct Case {
+      const char* record;
+      bool iconic;
+      const char* notice;
+    } cases[] = {
+        {"telnet\th", true, ""},
+        {"serial\t0\t1\t555", true, ""},
+        {"serial\t0\t2\t555", false, "Serial port COM2 is not connected to this PC."},
+    };
+    for (const Case& c : cases) {
+      ShowWindow(main, SW_RESTORE);
+      auto e = Parse(c.record);
+      ASSERT_EQ(StartConnection(*e), 1) << c.record;
+      EXPECT_TRUE(LoopUntil([] { return !vsui::Program().waitCursor; }, 10)) << c.record;
+      EXPECT_EQ(IsIconic(main) != 0, c.iconic) << c.record;
+      EXPECT_EQ(PendingMessage(), c.notice) << c.record;
+      if (*c.notice) Answer(vsui::DG_NOTIFY, 1);
+    }
+    CloseUiNotify();
+    Stop();
+  });
+  run();
+}
+
+std::vector<XdmcpHost>& Replies() {
+  static std::vector<XdmcpHost> r;
+  return r;
+}
+std::optional<XdmcpHost> NextReply() {
+  if (Replies().empty()) return std::nullopt;
+  XdmcpHost h = Replies().front();
+  Replies().erase(Replies().begin());
+  return h;
+}
+int gMarksCleared = 0;
+void CountMarkCleared() { ++gMarksCleared; }
+std::unique_ptr<ConnectionEntry> ReadTestFile(const char* path) { return Parse(path); }
+
+// Query answers become entries, and with use-first-willing-host the first
+// willing one starts; a connection file opens once at a time, and a start
+// from it leaves the window as it was started.
+TEST_F(VsuiTest, QueryRepliesAndConnectionFiles) {
+  pc().config().settings["xktr.login"] = "simulated";
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    UseRecordingStarter();
+    CommandStarter starter;
+    starter.start = RecordingStart;
+    starter.clearMinimiseMark = CountMarkCleared;
+    SetCommandStarter(starter);
+    SetXdmcpReplySource(NextReply);
+    Replies() = {{"busy.example.com", false}, {"free.example.com", true}, {"next.example.com", true}};
+    Sessions().useFirstWilling = true;
+    ProcessXdmcpReplies();
+    std::vector<std::string> lines;
+    for (const auto& e : ConnectionList()) lines.push_back(e->summary);
+    EXPECT_EQ(lines, (std::vector<std::string>{"XDM\tbusy \tis unwilling to manage", "XDM\tfree \tis willing to manage",
+                                               "XDM\tnext \tis willing to manage"}));
+    ASSERT_EQ(Starts().size(), 1u) << "only the first willing host starts";
+    EXPECT_EQ(Starts()[0].command, "login -ui 1 free.example.com");
+    EXPECT_FALSE(Sessions().useFirstWilling);
+    SaveLastStartup(*ConnectionList()[1]);
+    EXPECT_EQ(ReadLastStartup(), "XDM\tfree \tis willing to manage");
+    ClearConnectionList();
+
+    EXPECT_EQ(OpenConnectionFile("rsh\th\tu\tls"), 0) << "no reader yet";
+    SetConnectionFileReader(ReadTestFile);
+    EXPECT_EQ(OpenConnectionFile("rsh\th\tu\tls"), 1);
+    EXPECT_EQ(gMarksCleared, 1) << "an rsh start from a file does not minimise at its end";
+    const int terms = Sessions().termRequest;
+    EXPECT_EQ(OpenConnectionFile("telnet\th"), 1);
+    EXPECT_EQ(Sessions().lastMinimisedTerm, terms + 1) << "started minimised: not minimised again";
+    SetPendingConnection(Parse("rsh\th"));
+    EXPECT_EQ(OpenConnectionFile("telnet\th"), 0) << "one pending entry at a time";
+    ClearPendingConnection();
+    Stop();
+  });
+  run();
+}
+
+// What the end of an XDM session does, by login-xdm-action-on-disconnect.
+TEST_F(VsuiTest, XdmSessionEnded_TheActionOfTheSetting) {
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
+    HWND main = vsui::DialogAt(vsui::DG_MAIN)->window;
+    Sessions().xdmHost = "alpha.example.com";
+    struct Case {
+      const char* action;
+      int resets;  // console resets sent
+      bool restored, quit;
+      const char* message;
+    } cases[] = {
+        {"Logout", 1, true, false, ""},
+        {"Prompt", 0, true, false, "Your XDM session on host alpha has ended."},
+        {"Ignore", 0, false, false, ""},
+        {"Shutdown", 0, false, true, ""},
+    };
+    for (const Case& c : cases) {
+      ASSERT_EQ(SetConfigString("login-xdm-action-on-disconnect", c.action), 0);
+      ApplyConfig();
+      ShowWindow(main, SW_MINIMIZE);
+      vsui::Program().quit = false;
+      const int resets = xktr::ConsoleResets();
+      XdmSessionEnded();
+      for (int i = 0; i < 5; ++i) Yield();  // the server takes its reset
+      EXPECT_EQ(xktr::ConsoleResets() - resets, c.resets) << c.action;
+      EXPECT_EQ(!IsIconic(main), c.restored) << c.action;
+      EXPECT_EQ(vsui::Program().quit, c.quit) << c.action;
+      EXPECT_EQ(PendingMessage(), c.message) << c.action;
+      if (*c.message) Answer(vsui::DG_NOTIFY, 1);
+    }
+    vsui::Program().quit = false;
+    Stop();
+  });
+  run();
+}
+
+// The old session's end shows its notice (Prompt, no client left): the new
+// session starts only once that notice is closed.
+TEST_F(VsuiTest, XdmSwitch_StartWaitsForTheEndNotice) {
+  pc().config().settings["xktr.login"] = "simulated";
+  spawnServer();
+  spawn("ui", [] {
+    StartEngine();
+    UseRecordingStarter();
+    SetConfigString("login-xdm-action-on-disconnect", "Prompt");
+    ApplyConfig();
+    ASSERT_EQ(ListenUiNotify(), 1);
+    auto first = Parse("xdm\tone");
+    ASSERT_EQ(StartConnection(*first), 1);
+    ASSERT_TRUE(LoopUntil([] { return Sessions().xdmState == XDM_UP; }));
+    auto second = Parse("xdm\ttwo");
+    EXPECT_EQ(StartConnection(*second), 0);
+    Answer(vsui::DG_AGREE, 1);
+    EXPECT_EQ(PendingMessage(), "Your XDM session on host one has ended.");
+    EXPECT_EQ(Starts().size(), 1u) << "not while the notice is open";
+    Answer(vsui::DG_NOTIFY, 1);
+    ASSERT_EQ(Starts().size(), 2u);
+    EXPECT_EQ(Starts().back().command, "login -ui 2 two");
+    EXPECT_TRUE(LoopUntil([] { return Sessions().xdmState == XDM_UP; }));
+    CloseUiNotify();
+    Stop();
+  });
+  run();
+}
+
 // Reports of an older XDM start are ignored; the terminal reports minimise
 // once per terminal start.
 TEST_F(VsuiTest, UiNotification_StaleRequestIdIgnored) {
@@ -439,7 +608,7 @@ TEST_F(VsuiTest, XdmLogin_RealDisplayManagerShowsItsGreeter) {
   spawnServer();
   spawn("ui", [&xdm] {
     StartEngine();
-    UseRecordingStarter();
+    SetCommandStarter({});  // the command starter itself, through "execd"
     SetConfigString("login-xdm-action-on-disconnect", "Logout");
     ApplyConfig();
     ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
@@ -448,6 +617,8 @@ TEST_F(VsuiTest, XdmLogin_RealDisplayManagerShowsItsGreeter) {
     ASSERT_EQ(ListenUiNotify(), 1);
     auto e = Parse("xdm\t127.0.0.1");
     ASSERT_EQ(StartConnection(*e), 1);
+    ASSERT_FALSE(xktr::ExecRequests().empty());
+    EXPECT_EQ(xktr::ExecRequests().back().command, "login -ui 1 127.0.0.1");
     LoopUntil([] { return Sessions().xdmState == XDM_UP || Sessions().xdmState == XDM_NONE; }, 20);
     ASSERT_EQ(Sessions().xdmState, XDM_UP) << PendingMessage() << "\n" << xdm.log();
     EXPECT_FALSE(vsui::Program().waitCursor);
