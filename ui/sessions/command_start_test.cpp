@@ -270,6 +270,32 @@ TEST_F(CommandStartTest, Rsh_AnswerShownAsNotice) {
   run();
 }
 
+// While a remote command's answer channel is open, the server's "done"
+// minimises the main window once; after the channel is gone it does not.
+TEST_F(CommandStartTest, Rsh_ServerDoneMinimisesWhileTheChannelIsOpen) {
+  RshdPeer rshd;
+  if (!rshd.whyNot().empty()) GTEST_SKIP() << rshd.whyNot();
+  spawnServer();
+  spawn("ui", [&] {
+    StartUi(false);
+    vsui::InstallMainLoopHandlers();
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
+    const HWND main = vsui::DialogAt(vsui::DG_MAIN)->window;
+    ASSERT_EQ(StartCommand(CMD_RSH, "127.0.0.1", testing::kRshUser, testing::kRshUser, "sleep 1"), 1);
+    PostMessage(main, vsui::WM_VSUI_SERVER_DONE, 0, 0);
+    Settle();
+    EXPECT_TRUE(IsIconic(main));
+    ShowWindow(main, SW_RESTORE);
+    PostMessage(main, vsui::WM_VSUI_SERVER_DONE, 0, 0);
+    Settle();
+    EXPECT_FALSE(IsIconic(main)) << "the mark is used once";
+    UntilAnswered();
+    Stop();
+  });
+  run();
+}
+
 // The status byte as other daemons may answer it.
 TEST_F(CommandStartTest, Rsh_StatusAnswers) {
   struct Case {
