@@ -108,7 +108,11 @@ TEST_F(CommandStartTest, Local_RequestFieldsExpansionAndRefusal) {
       EXPECT_EQ(CommandAnswerSocket() >= 0, c.host != nullptr && c.started);
       CollectCommandResponse(COLLECT_CLOSE);
     }
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Startup failed: execd: no command"}));
+    const std::string longPassword(kRequestBufferSize, 'p');
+    EXPECT_EQ(StartCommand(CMD_LOCAL, nullptr, "u", longPassword.c_str(), "xterm"), 0);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "Startup failed: execd: no command",
+                           "Startup failed: the user name, password and command are too long"}));
     size_t size = 0;
     const char* buffer = CommandRequestBuffer(&size);
     EXPECT_TRUE(std::all_of(buffer, buffer + size, [](char b) { return b == 0; }))
