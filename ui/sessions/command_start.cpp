@@ -101,7 +101,7 @@ int ConnectFromReservedPort(int s, const InetAddress& remote) {
 // closes the socket).  A short write shows as a missing status byte.
 int SendRequest(int s, const char* user, const char* second, const char* command) {
   auto& buffer = St().request;
-  const size_t length = ExecRequestBytes(user, second, command, buffer.data(), buffer.size());
+  const size_t length = WriteExecRequest(user, second, command, buffer.data(), buffer.size());
   if (length) SendRetry(s, buffer.data(), static_cast<int>(length));
   volatile char* p = buffer.data();
   for (size_t i = 0; i < buffer.size(); ++i) p[i] = 0;

@@ -22,7 +22,7 @@ std::string ExpandVariables(std::string_view input, const VariableValue& display
   return out;
 }
 
-size_t ExecRequestBytes(const char* user, const char* second, const char* command, char* out,
+size_t WriteExecRequest(const char* user, const char* second, const char* command, char* out,
                         size_t size) {
   size_t at = 0;
   for (const char* t : {"", user, second, command}) {
@@ -32,6 +32,14 @@ size_t ExecRequestBytes(const char* user, const char* second, const char* comman
     at += n + 1;
   }
   return at;
+}
+
+std::string ExecRequestBytes(const char* user, const char* second, const char* command) {
+  std::string r(4 + std::strlen(user ? user : "") + std::strlen(second ? second : "") +
+                    std::strlen(command ? command : ""),
+                '\0');
+  WriteExecRequest(user, second, command, r.data(), r.size());
+  return r;
 }
 
 std::string CommandReport(const std::string& host, const std::string& command, std::string answer) {
