@@ -126,10 +126,6 @@ void InstallMainLoopHandlers() {
   SetQueuedHandler(WM_VSUI_SERVER_DONE, HandleServerStateMessage);
 }
 
-void SetDeadline(int which, DWORD tick) {
-  if (which >= 0 && which < kDeadlines) Loop().deadlines[which] = tick;
-}
-
 long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count) {
   long best = -1;
   for (int i = 0; i < count; ++i) {
@@ -139,6 +135,10 @@ long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count) {
     if (best < 0 || ms < best) best = ms;
   }
   return best;
+}
+
+void SetDeadline(int which, DWORD tick) {
+  if (which >= 0 && which < kDeadlines) Loop().deadlines[which] = tick;
 }
 
 void WatchSocket(int s) {
@@ -154,15 +154,13 @@ int WaitForEvents() {
   sc::TIMEVAL t{static_cast<LONG>(ms / 1000), static_cast<LONG>((ms % 1000) * 1000)};
   vostsock::SocketSet readSet = loop.readSet, writeSet = loop.writeSet;
   const int n = sc::select(128, &readSet, &writeSet, nullptr, ms < 0 ? nullptr : &t);
-  // The remote command's answer.
-  if (const int s = ui::CommandAnswerSocket(); n >= 0 && s >= 0 && readSet.has(s)) {
+  if (n < 0) return -1;
+  // FIXME: the readers of the XDMCP, log and "uinotify" sockets join here
+  // with their Parts; until then such a ready socket is unexpected.
+  if (const int s = ui::CommandAnswerSocket(); s >= 0 && readSet.has(s)) {
     readSet.remove(s);
     ui::CollectCommandResponse(ui::COLLECT_READ);
   }
-  if (n < 0) return -1;
-  // FIXME: the readers of the XDMCP, log, "uinotify" and command answer
-  // sockets join here with their Parts; until then every ready socket is
-  // unexpected.
   if (readSet.any()) {
     char text[64];
     std::snprintf(text, sizeof text, "unexpected select return %lx %lx",
@@ -173,17 +171,18 @@ int WaitForEvents() {
       if (readSet.has(s)) loop.readSet.remove(s);
     }
   }
-  // FIXME: the XDMCP query's end and the log page's redraw join the
-  // command answer's idle time here with their Parts.
-  const DWORD commandDeadline = Loop().deadlines[DL_COMMAND];
-
   const DWORD now = GetTickCount();
-  for (DWORD& d : loop.deadlines) {
-    if (d && static_cast<int32_t>(d - now) <= 0) d = 0;
+  std::array<bool, kDeadlines> due{};
+  for (int i = 0; i < kDeadlines; ++i) {
+    DWORD& d = loop.deadlines[i];
+    if (d && static_cast<int32_t>(d - now) <= 0) {
+      d = 0;
+      due[i] = true;
+    }
   }
-
-  if (commandDeadline && static_cast<int32_t>(commandDeadline - now) <= 0)
-    ui::CollectCommandResponse(ui::COLLECT_REPORT);
+  // FIXME: the XDMCP query's end and the log page's redraw run here with
+  // their Parts.
+  if (due[DL_COMMAND]) ui::CollectCommandResponse(ui::COLLECT_REPORT);
   sc::sockerrno() = sc::kEINTR;
   return -1;
 }
