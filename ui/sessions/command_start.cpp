@@ -231,7 +231,7 @@ int StartCommand(int kind, const char* host, const char* user, const char* secon
   const int started = SendRequest(s, user, second, expanded.c_str()) && ReadStartStatus(s);
   if (started && named) {
     st.answerSocket = s;
-    vsui::WatchSocket(s);
+    vsui::WatchSocket(s, [](int) { CollectCommandResponse(COLLECT_READ); });
     DWORD on = 1;
     sc::ioctl(s, static_cast<long>(VKFIONBIO), &on);
     st.host = host;

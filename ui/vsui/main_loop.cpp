@@ -29,6 +29,7 @@ struct LoopState {
   vostsock::SocketSet readSet;
   vostsock::SocketSet writeSet;  // always empty
   std::array<DWORD, kDeadlines> deadlines{};
+  std::array<SocketReader, 128> readers{};
   bool keepOnTop = false;
   bool handlersSet = false;
 };
@@ -141,11 +142,16 @@ void SetDeadline(int which, DWORD tick) {
   if (which >= 0 && which < kDeadlines) Loop().deadlines[which] = tick;
 }
 
-void WatchSocket(int s) {
-  if (s >= 0 && s < 128) Loop().readSet.add(s);
+void WatchSocket(int s) { WatchSocket(s, nullptr); }
+void WatchSocket(int s, SocketReader reader) {
+  if (s < 0 || s >= 128) return;
+  Loop().readSet.add(s);
+  Loop().readers[s] = reader;
 }
 void UnwatchSocket(int s) {
-  if (s >= 0 && s < 128) Loop().readSet.remove(s);
+  if (s < 0 || s >= 128) return;
+  Loop().readSet.remove(s);
+  Loop().readers[s] = nullptr;
 }
 
 int WaitForEvents() {
@@ -155,11 +161,11 @@ int WaitForEvents() {
   vostsock::SocketSet readSet = loop.readSet, writeSet = loop.writeSet;
   const int n = sc::select(128, &readSet, &writeSet, nullptr, ms < 0 ? nullptr : &t);
   if (n < 0) return -1;
-  // FIXME: the readers of the XDMCP, log and "uinotify" sockets join here
-  // with their Parts; until then such a ready socket is unexpected.
-  if (const int s = ui::CommandAnswerSocket(); s >= 0 && readSet.has(s)) {
+  // Each ready socket with a reader is read; any other is unexpected.
+  for (int s = 0; s < 128; ++s) {
+    if (!readSet.has(s) || !Loop().readers[s]) continue;
     readSet.remove(s);
-    ui::CollectCommandResponse(ui::COLLECT_READ);
+    Loop().readers[s](s);
   }
   if (readSet.any()) {
     char text[64];
@@ -168,13 +174,13 @@ int WaitForEvents() {
                   static_cast<unsigned long>(readSet.w[1]));
     ShowUiMessage(text);
     for (int s = 0; s < 128; ++s) {
-      if (readSet.has(s)) loop.readSet.remove(s);
+      if (readSet.has(s)) Loop().readSet.remove(s);
     }
   }
   const DWORD now = GetTickCount();
   std::array<bool, kDeadlines> due{};
   for (int i = 0; i < kDeadlines; ++i) {
-    DWORD& d = loop.deadlines[i];
+    DWORD& d = Loop().deadlines[i];
     if (d && static_cast<int32_t>(d - now) <= 0) {
       d = 0;
       due[i] = true;
