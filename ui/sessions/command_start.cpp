@@ -1,6 +1,7 @@
 #include "ui/sessions/command_start.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -167,6 +168,17 @@ char* LocalHostName() {
     return nullptr;
   }
   return DupString(name);
+}
+
+bool CopyLocalHostName(char* out, int size) {
+  char* name = LocalHostName();
+  if (!name || size <= 0) {
+    std::free(name);
+    return false;
+  }
+  std::snprintf(out, static_cast<size_t>(size), "%s", name);
+  std::free(name);
+  return true;
 }
 
 char* DisplayName() {

@@ -9,13 +9,15 @@
 #include <optional>
 #include <string>
 
+#include "ui/sessions/command_start.h"
 #include "ui/sessions/connection_record.h"
 
 namespace pcv::ui {
 
 // How a command is started: the X server's local command service, rexec,
 // rsh or the socket library's remote client start.
-enum CommandKind : int { KIND_LOCAL = 0, KIND_REXEC = 1, KIND_RSH = 2, KIND_RUNCLIENT = 3 };
+// (The command starter's own kinds, by the names the session start uses.)
+enum : int { KIND_LOCAL = CMD_LOCAL, KIND_REXEC = CMD_REXEC, KIND_RSH = CMD_RSH, KIND_RUNCLIENT = CMD_LAUNCH };
 
 // The command starter the sessions start through.  `start` returns 1
 // started, 0 not (it has shown why); `clearMinimiseMark` keeps a remote
