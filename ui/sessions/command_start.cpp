@@ -1,6 +1,7 @@
 #include "ui/sessions/command_start.h"
 
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -96,22 +97,17 @@ int ConnectFromReservedPort(int s, const InetAddress& remote) {
   return -1;
 }
 
-// The request, put together in the module's buffer and wiped from it (and
-// from the copy it was made in) once it is written: 0 after an error box
-// when it does not fit (the caller closes the socket).  A short write shows as a missing status byte.
+// The request, put together in the module's buffer and wiped from it once
+// it is written: 0 after an error box when it does not fit (the caller
+// closes the socket).  A short write shows as a missing status byte.
 int SendRequest(int s, const char* user, const char* second, const char* command) {
   auto& buffer = St().request;
-  std::string bytes = ExecRequestBytes(user, second, command);
-  const bool fits = bytes.size() <= buffer.size();
-  if (fits) {
-    std::memcpy(buffer.data(), bytes.data(), bytes.size());
-    SendRetry(s, buffer.data(), static_cast<int>(bytes.size()));
-  }
-  WipeText(bytes);
+  const size_t length = WriteExecRequest(user, second, command, buffer.data(), buffer.size());
+  if (length) SendRetry(s, buffer.data(), static_cast<int>(length));
   volatile char* p = buffer.data();
   for (size_t i = 0; i < buffer.size(); ++i) p[i] = 0;
-  if (!fits) ReportError(REPORT_BOX, "Startup failed: the user name, password and command are too long");
-  return fits;
+  if (!length) ReportError(REPORT_BOX, "Startup failed: the user name, password and command are too long");
+  return length != 0;
 }
 
 // The status byte and, after a refusal, the daemon's text: 1 started.
@@ -172,6 +168,17 @@ char* LocalHostName() {
     return nullptr;
   }
   return DupString(name);
+}
+
+bool CopyLocalHostName(char* out, int size) {
+  char* name = LocalHostName();
+  if (!name || size <= 0) {
+    std::free(name);
+    return false;
+  }
+  std::snprintf(out, static_cast<size_t>(size), "%s", name);
+  std::free(name);
+  return true;
 }
 
 char* DisplayName() {

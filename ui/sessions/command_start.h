@@ -52,6 +52,8 @@ void ClearMinimizeWhenDone();
 // "LOCAL?DEBUG?HOST" from the environment, else the socket library's host
 // name; a heap string (std::free), or null after an error box.
 char* LocalHostName();
+// The same into `out` (at most size - 1 bytes): false after the box.
+bool CopyLocalHostName(char* out, int size);
 // LocalHostName followed by ":0"; a heap string, or null.
 char* DisplayName();
 int LastSocketError();

@@ -108,7 +108,11 @@ TEST_F(CommandStartTest, Local_RequestFieldsExpansionAndRefusal) {
       EXPECT_EQ(CommandAnswerSocket() >= 0, c.host != nullptr && c.started);
       CollectCommandResponse(COLLECT_CLOSE);
     }
-    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Startup failed: execd: no command"}));
+    const std::string longPassword(kRequestBufferSize, 'p');
+    EXPECT_EQ(StartCommand(CMD_LOCAL, nullptr, "u", longPassword.c_str(), "xterm"), 0);
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{
+                           "Startup failed: execd: no command",
+                           "Startup failed: the user name, password and command are too long"}));
     size_t size = 0;
     const char* buffer = CommandRequestBuffer(&size);
     EXPECT_TRUE(std::all_of(buffer, buffer + size, [](char b) { return b == 0; }))
@@ -152,8 +156,9 @@ TEST_F(CommandStartTest, Launch_FailureReportedAndWaitCursorOff) {
 
 // rsh to Debian's in.rshd: the first start's port is the counter's first,
 // the next one below it; what the command prints is reported in pieces of
-// 399 bytes, all of it and in order; a command that prints nothing gives
-// no report; a user rshd does not know gets its refusal as the answer.
+// 399 bytes, all of it and in order, or as far as it came when it pauses;
+// a command that prints nothing gives no report; a user rshd does not know
+// gets its refusal as the answer (this rshd sends the status byte first).
 TEST_F(CommandStartTest, Rsh_AnswersOfRshdReportedInPieces) {
   RshdPeer rshd;
   if (!rshd.whyNot().empty()) GTEST_SKIP() << rshd.whyNot();
@@ -163,37 +168,38 @@ TEST_F(CommandStartTest, Rsh_AnswersOfRshdReportedInPieces) {
     const std::string big = "awk 'BEGIN{for(i=0;i<1000;i++)printf \"%04d\", i}'";
     std::string bigOutput;
     for (int i = 0; i < 1000; ++i) bigOutput += std::to_string(10000 + i).substr(1);
+    std::vector<std::string> bigPieces;
+    for (size_t at = 0; at < bigOutput.size(); at += kCommandAnswerSize)
+      bigPieces.push_back(bigOutput.substr(at, kCommandAnswerSize));
+    using Answers = std::vector<std::string>;
     struct Case {
       const char* user;
       std::string command;
-      std::string output;
+      Answers answers;
     } cases[] = {
-        {testing::kRshUser, big, bigOutput},
-        {testing::kRshUser, "true", ""},
-        {testing::kRshUser, "echo one; echo two", "one\ntwo"},
-        {"nosuchpcvuser", "echo hi", "Authentication failure"},
+        {testing::kRshUser, big, bigPieces},
+        {testing::kRshUser, "true", {}},
+        {testing::kRshUser, "echo one; echo two", {"one\ntwo"}},
+        // Two seconds without output report what came so far.
+        {testing::kRshUser, "echo one; sleep 1; echo two", {"one", "two"}},
+        {"nosuchpcvuser", "echo hi", {"Authentication failure"}},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.command);
       ASSERT_EQ(StartCommand(CMD_RSH, "127.0.0.1", c.user, c.user, c.command.c_str()), 1)
           << (Boxes().empty() ? "" : Boxes().back());
       UntilAnswered();
-      const std::vector<std::string> answers = LoggedAnswers(c.command);
-      std::string all;
-      for (const std::string& a : answers) {
-        EXPECT_LE(a.size(), kCommandAnswerSize);
-        all += a;
-      }
-      EXPECT_EQ(all, c.output);
-      EXPECT_EQ(answers.size(), (c.output.size() + kCommandAnswerSize - 1) / kCommandAnswerSize);
+      EXPECT_EQ(LoggedAnswers(c.command), c.answers);
     }
     EXPECT_EQ(Boxes(), std::vector<std::string>{});
     Stop();
   });
   run();
   const std::vector<int> ports = rshd.ports();
-  ASSERT_EQ(ports.size(), 4u);
-  EXPECT_EQ(ports[0], 1022) << "the counter starts at 1023 and counts down first";
+  ASSERT_EQ(ports.size(), 5u);
+  // The counter starts at 1023 and counts down first; another program's
+  // reserved ports can push a start a port or two lower.
+  EXPECT_TRUE(ports[0] <= 1022 && ports[0] >= 1018) << ports[0];
   for (size_t i = 1; i < ports.size(); ++i) {
     EXPECT_LT(ports[i], ports[i - 1]);
     EXPECT_GE(ports[i], 1000);
@@ -263,6 +269,32 @@ TEST_F(CommandStartTest, Rsh_AnswerShownAsNotice) {
     UntilAnswered();
     EXPECT_EQ(LoggedAnswers("echo 100 ; echo"), std::vector<std::string>{"100 "})
         << "the log gets the text with its '%' blanked";
+    Stop();
+  });
+  run();
+}
+
+// While a remote command's answer channel is open, the server's "done"
+// minimises the main window once; after the channel is gone it does not.
+TEST_F(CommandStartTest, Rsh_ServerDoneMinimisesWhileTheChannelIsOpen) {
+  RshdPeer rshd;
+  if (!rshd.whyNot().empty()) GTEST_SKIP() << rshd.whyNot();
+  spawnServer();
+  spawn("ui", [&] {
+    StartUi(false);
+    vsui::InstallMainLoopHandlers();
+    ASSERT_EQ(vsui::OpenDialog(vsui::DG_MAIN), 1);
+    Settle();
+    const HWND main = vsui::DialogAt(vsui::DG_MAIN)->window;
+    ASSERT_EQ(StartCommand(CMD_RSH, "127.0.0.1", testing::kRshUser, testing::kRshUser, "sleep 1"), 1);
+    PostMessage(main, vsui::WM_VSUI_SERVER_DONE, 0, 0);
+    Settle();
+    EXPECT_TRUE(IsIconic(main));
+    ShowWindow(main, SW_RESTORE);
+    PostMessage(main, vsui::WM_VSUI_SERVER_DONE, 0, 0);
+    Settle();
+    EXPECT_FALSE(IsIconic(main)) << "the mark is used once";
+    UntilAnswered();
     Stop();
   });
   run();

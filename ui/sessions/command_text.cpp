@@ -22,12 +22,23 @@ std::string ExpandVariables(std::string_view input, const VariableValue& display
   return out;
 }
 
-std::string ExecRequestBytes(const char* user, const char* second, const char* command) {
-  std::string r(1, '\0');
-  for (const char* t : {user, second, command}) {
-    r += t ? t : "";
-    r += '\0';
+size_t WriteExecRequest(const char* user, const char* second, const char* command, char* out,
+                        size_t size) {
+  size_t at = 0;
+  for (const char* t : {"", user, second, command}) {
+    const size_t n = std::strlen(t ? t : "");
+    if (size - at < n + 1) return 0;
+    std::memcpy(out + at, t ? t : "", n + 1);
+    at += n + 1;
   }
+  return at;
+}
+
+std::string ExecRequestBytes(const char* user, const char* second, const char* command) {
+  std::string r(4 + std::strlen(user ? user : "") + std::strlen(second ? second : "") +
+                    std::strlen(command ? command : ""),
+                '\0');
+  WriteExecRequest(user, second, command, r.data(), r.size());
   return r;
 }
 

@@ -25,8 +25,12 @@ std::string ExpandVariables(std::string_view input, const VariableValue& display
                             size_t size = kCommandBufferSize);
 
 // The request: an empty error port, the user, the second field and the
-// command, each followed by a NUL.
+// command, each followed by a NUL (null fields empty).
 std::string ExecRequestBytes(const char* user, const char* second, const char* command);
+// The same written straight into `out`, so that no other copy of the
+// password is made: its length, or 0 when it does not fit `size`.
+size_t WriteExecRequest(const char* user, const char* second, const char* command, char* out,
+                        size_t size);
 
 // "Host ... responded to command `...' with:" and the answer (its trailing
 // line feeds, blanks and tabs removed), cut to the report buffer.

@@ -30,6 +30,9 @@ TEST(CommandText, Expansion) {
 
 TEST(CommandText, RequestAndReport) {
   EXPECT_EQ(ExecRequestBytes("u", nullptr, "cmd"), std::string("\0u\0\0cmd\0", 8));
+  char request[8];
+  EXPECT_EQ(WriteExecRequest("u", nullptr, "cmd", request, sizeof request), 8u);
+  EXPECT_EQ(WriteExecRequest("u", nullptr, "cmd", request, 7), 0u) << "too small";
   EXPECT_EQ(CommandReport("h", "ls", "a\nb \t\n\n"), "Host h responded to command `ls' with:\n\na\nb");
   std::string full(kCommandAnswerSize, 'z');
   std::string r = CommandReport(std::string(200, 'h'), std::string(300, 'c'), full);

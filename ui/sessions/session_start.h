@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "ui/sessions/command_start.h"
 #include "ui/sessions/connection_record.h"
 
 namespace pcv::ui {

@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -115,7 +116,8 @@ class RshdPeer {
     }
     const passwd* pw = ::getpwnam(kRshUser);
     const std::string home = pw->pw_dir;
-    ::mkdir(home.c_str(), 0755);
+    std::error_code made;
+    std::filesystem::create_directories(home, made);
     const std::string rhosts = home + "/.rhosts";
     {
       std::ofstream f(rhosts, std::ios::trunc);
