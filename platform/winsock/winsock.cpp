@@ -173,6 +173,13 @@ INT bind(SOCKET s, const SOCKADDR_IN* addr, INT namelen) {
   sockaddr_in a;
   if (!ToHost(addr, namelen, a)) return Fail(WSAEFAULT);
   if (addr->sin_family != WS_AF_INET) return Fail(WSAEAFNOSUPPORT);
+  // A well-known port of the PC's services (69, 128, 515...) is the host
+  // port the PC's setting "winsock.port.N" names, so that PCs run side by
+  // side on one host without privileges.
+  if (a.sin_port != 0) {
+    auto mapped = Pc::current().config().numberSetting("winsock.port." + std::to_string(ntohs(a.sin_port)));
+    if (mapped && *mapped <= 0xFFFF) a.sin_port = htons(static_cast<uint16_t>(*mapped));
+  }
   if (::bind(k->fd, reinterpret_cast<sockaddr*>(&a), sizeof a) < 0) return FailHost();
   return 0;
 }
