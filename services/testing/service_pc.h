@@ -25,6 +25,10 @@ class ServicePcTest : public xktr::testing::XktrTest {
   }
   void configure(PcConfig& c) override {
     c.settings["winsock.description"] = "Host Sockets 1.1";
+    // The services' waits of seconds pass in virtual time in small steps:
+    // a short grace keeps each step short, and still far longer than a
+    // host client on loopback takes to answer.
+    c.settings["clock.hostgrace"] = "40";
     for (auto [from, to] : mapped_) c.settings["winsock.port." + std::to_string(from)] = std::to_string(to);
   }
   void SetUp() override {
