@@ -525,11 +525,7 @@ TEST_F(VostsockTest, Open_MissingDllWarnsAndServesNoInternet) {
     VKCLEANUP();
   });
   run();
-  bool warned = false;
-  for (auto& m : user::MessageBoxLog()) {
-    if (m.text == "Failed to initialize network type \"NOSUCH\"" && m.caption == "PC-Vosta Warning") warned = true;
-  }
-  EXPECT_TRUE(warned);
+  EXPECT_TRUE(Warned("Failed to initialize network type \"NOSUCH\""));
 }
 
 }  // namespace

@@ -21,6 +21,8 @@ namespace pcv::vostsock {
 namespace {
 
 constexpr UINT kTimerMs = 55;
+// NEWT's module usage while only the library holds it.
+constexpr int kNewtUsersOfOurOwn = 3;
 
 HINSTANCE LibraryInstance() {
   kernel::LoadedModule* m = kernel::FindLoadedByDef(VostsockModule());
@@ -94,12 +96,23 @@ void ChooseNetwork() {
       return;
     }
   }
+  if (upper == "DECWIN") {
+    // Internet sockets through Windows Sockets, DECnet through its back end:
+    // both or neither.
+    if (BindWinsock(st.vkdata)) {
+      if (backendOpen("DECNET")) {
+        st.vkdata.capabilities |= VKCAP_WINSOCK | VKCAP_NETWORK;
+        return;
+      }
+      UnbindWinsock();
+    }
+  }
   if (upper == "NEWT" && BindNewt()) {
     st.vkdata.capabilities |= VKCAP_NEWT | VKCAP_NETWORK;
     return;
   }
   // Any other type: a resident DOS module, else the back-end DLL nb<type>.dll.
-  if (upper != "WINSOCK" && upper != "NEWT" && backendOpen(type)) {
+  if (upper != "WINSOCK" && upper != "NEWT" && upper != "DECWIN" && backendOpen(type)) {
     S().vkdata.capabilities |= VKCAP_NETWORK;
     return;
   }
@@ -193,6 +206,9 @@ bool startBackground() {
 
 void stopBackground(bool waitForEnd) {
   auto& st = S();
+  // Programs of their own still hold NEWT: its notifications keep coming
+  // through the library's window, so the background task stays.
+  if (NewtBound() && GetModuleUsage(st.newt.dll) > kNewtUsersOfOurOwn) return;
   if (st.background <= 0) return;
   HTASK bg = static_cast<HTASK>(st.background);
   while (!PostAppMessage(bg, WM_QUIT, 0, 0)) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/newt/nmpcip.h"
 #include "platform/winsock/winsock_module.h"
@@ -78,6 +79,38 @@ TEST_F(NewtTest, Connect_RefusedAndLookupThroughNewt) {
     EXPECT_EQ(VKGETHOSTNAME(name, sizeof name), 0);
     EXPECT_GT(std::strlen(name), 0u);
     VKCLEANUP();
+  });
+  run();
+}
+
+// NEWT loaded by programs of their own beyond the library's share keeps the
+// background task (and its window, through which NEWT notifies) after the
+// last VKCLEANUP; once they let it go, the next last VKCLEANUP ends it.
+TEST_F(NewtTest, Cleanup_BackgroundStaysWhileOtherProgramsHoldNewt) {
+  spawn("app", [&] {
+    struct Case {
+      int extraLoads;
+      bool stays;
+    } cases[] = {{2, false}, {3, true}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.extraLoads);
+      Start();
+      const auto background = static_cast<HTASK>(S().background);
+      ASSERT_GT(S().background, 0);
+      std::vector<HINSTANCE> loads;
+      for (int i = 0; i < c.extraLoads; ++i) loads.push_back(LoadLibrary("nmpcip.dll"));
+      VKCLEANUP();
+      for (int i = 0; i < 50; ++i) Yield();
+      EXPECT_EQ(IsTask(background) != 0, c.stays);
+      EXPECT_EQ(S().background > 0, c.stays);
+      for (HINSTANCE h : loads) FreeLibrary(h);
+    }
+    // Only the library holds NEWT now: the last clean-up ends the task.
+    Start();
+    const auto background = static_cast<HTASK>(S().background);
+    VKCLEANUP();
+    for (int i = 0; i < 50 && IsTask(background); ++i) Yield();
+    EXPECT_FALSE(IsTask(background));
   });
   run();
 }

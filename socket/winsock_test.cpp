@@ -6,7 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
+#include "netback/testing/loopback_backend.h"
 #include "platform/winsock/winsock_module.h"
 #include "socket/testing/inet.h"
 #include "socket/testing/vostsock_fixture.h"
@@ -344,6 +346,105 @@ TEST_F(WinsockMissingTest, Startup_MissingDllNamesTheTypeAndInetFails) {
     if (line.find("Failed to initialize network type \"WINSOCK\"") != std::string::npos) warned = true;
   }
   EXPECT_TRUE(warned);
+}
+
+// The loopback test stack under the DECnet back end's name, for DECWIN.
+extern const ModuleDef kDecnetDll;
+const net::BackEnd kDecnetBackEnd{
+    .info = {"DECNET", 98, "Loopback test stack as DECnet"},
+    .handlers = {nullptr, net::loopback::NetListen, net::loopback::NetAccept,
+                 net::loopback::NetConnect, net::loopback::NetSocketNumber,
+                 net::loopback::NetRead, net::loopback::NetWrite, net::loopback::NetSelect,
+                 net::loopback::NetRecvfrom, net::loopback::NetSendto, net::loopback::NetClose,
+                 net::loopback::NetGetHostByName, net::loopback::NetCloseAll},
+    .newState = [] { return std::shared_ptr<void>(std::make_shared<net::loopback::State>()); },
+    .initBackEnd = net::loopback::StackPresent,
+    .reportable = net::loopback::Reportable,
+    .dll = &kDecnetDll,
+};
+const ModuleDef kDecnetDll{
+    .name = "NBDECNET",
+    .fileName = "NBDECNET.DLL",
+    .kind = ModuleKind::Library,
+    .exports = net::DllShell<kDecnetBackEnd>::Exports(),
+    .libMain = net::DllShell<kDecnetBackEnd>::LibMain,
+    .wep = net::DllShell<kDecnetBackEnd>::WEP,
+};
+ModuleRegistration kDecnetRegistration(kDecnetDll);
+
+class DecwinTest : public WinsockTest {
+ protected:
+  void SetUp() override {
+    WinsockTest::SetUp();
+    writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=decwin\n");
+  }
+};
+
+// DECWIN: internet sockets go through Windows Sockets and DECnet sockets
+// through the DECnet back end, both carrying traffic with host peers.
+TEST_F(DecwinTest, Startup_WindowsSocketsForInternetAndTheBackEndForDecnet) {
+  installModule(kDecnetDll);
+  const uint16_t decnetPort = FreePort();
+  std::thread client([&] {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(decnetPort);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    for (int i = 0; i < 500; ++i) {
+      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        ::send(fd, "dn", 2, MSG_NOSIGNAL);
+        usleep(100000);
+        ::close(fd);
+        return;
+      }
+      ::close(fd);
+      usleep(10000);
+    }
+  });
+  const int port = FreePort();
+  HostProcess socat({"socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "PIPE"});
+  ASSERT_TRUE(socat.started());
+  ASSERT_TRUE(WaitForTcp(port));
+  spawn("app", [&] {
+    const VKDATA d = Start();
+    EXPECT_EQ(d.backendType, 98) << "the DECnet back end is open";
+    INT l = VKSOCKET(VKAF_DECNET, VKSOCK_STREAM, 0);
+    ASSERT_GE(l, 0) << VKGETERRNO();
+    EXPECT_EQ(S().sockets[l].kind, KIND_MODULE);
+    BYTE bind[27] = {VKAF_DECNET, 0, static_cast<BYTE>(decnetPort >> 8), static_cast<BYTE>(decnetPort)};
+    ASSERT_EQ(VKBIND(l, bind, sizeof bind), 0);
+    ASSERT_EQ(VKLISTEN(l, 1), 0) << VKGETERRNO();
+    INT c = VKACCEPT(l, nullptr, nullptr);
+    ASSERT_GE(c, 0) << VKGETERRNO();
+    char buf[4] = {};
+    EXPECT_EQ(VKRECV(c, buf, 2, 0), 2) << VKGETERRNO();
+    EXPECT_STREQ(buf, "dn");
+    VKCLOSESOCKET(c);
+    VKCLOSESOCKET(l);
+    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    EXPECT_EQ(S().sockets[s].kind, KIND_WINSOCK);
+    VKCLOSESOCKET(s);
+    Echo(port, VKSOCK_STREAM);  // checks the capabilities: Windows Sockets and a network
+  });
+  run();
+  client.join();
+}
+
+// Without the DECnet back end DECWIN binds nothing: Windows Sockets is let
+// go again, and the warning names the type.
+TEST_F(DecwinTest, Startup_MissingDecnetBackEndUnbindsWindowsSockets) {
+  spawn("app", [&] {
+    const VKDATA d = Start();
+    EXPECT_EQ(d.capabilities, VKCAP_BASE);
+    EXPECT_EQ(GetModuleHandle("WINSOCK"), 0) << "Windows Sockets unbound";
+    EXPECT_EQ(VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0), -1);
+    EXPECT_EQ(VKGETERRNO(), WSAEAFNOSUPPORT);
+    VKCLEANUP();
+  });
+  run();
+  EXPECT_TRUE(Warned("Failed to initialize network type \"decwin\""));
 }
 
 // A vendor row chosen by the stack's description.

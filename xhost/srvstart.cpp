@@ -66,10 +66,13 @@ int LauncherWinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) 
       if (preloaded[i] >= 32) Record().loaded.push_back(kPreloads[i]);
     }
   }
-  // FIXME: GlobalFix of the data segment once the kernel has it; nothing
-  // here moves a program's data segment.
+  // The data segment stays where it is while the extender runs.
+  const HGLOBAL data = LOWORD(GlobalHandle(instance));
+  GlobalFix(data);
+  Record().dataFixed = data != 0 && (GlobalFlags(data) & GMEM_LOCKCOUNT) != 0;
   const HINSTANCE rorare = LoadLibrary("rorare.dll");
   FARPROC execute = nullptr;
+  WORD ran = 0;
   if (rorare < 32) {
     char text[80];
     std::snprintf(text, sizeof text, "RORARE WinMain: LoadLibary(rorare.dll) failed %d", rorare);
@@ -87,13 +90,17 @@ int LauncherWinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int show) 
       user::PcRecord self(static_cast<uint32_t>(std::strlen(path) + 1));
       std::strcpy(self.as<char>(), path);
       using Execute = WORD (*)(WORD, HINSTANCE, FARPTR, WORD, FARPTR);
-      reinterpret_cast<Execute>(execute)(kBigAppMagic, instance, line.far(),
+      ran = reinterpret_cast<Execute>(execute)(kBigAppMagic, instance, line.far(),
                                          static_cast<WORD>(show), self.far());
     }
     FreeLibrary(rorare);
   }
   for (HINSTANCE h : preloaded) {
     if (h >= 32) FreeLibrary(h);
+  }
+  if (ran == 0) {
+    GlobalCompact(0xFFFFFFFF);
+    Record().compacted = true;
   }
   return 1;
 }

@@ -22,6 +22,8 @@ struct LaunchRecord {
   std::vector<std::string> loaded;  // preloads that succeeded
   std::string entry;                // "VOSTASTARTUP" or "VOSTALAUNCH"
   std::string text;                 // the text the 32-bit half was given
+  bool dataFixed = false;           // the data segment was fixed before the extender ran
+  bool compacted = false;           // the extender did not run: memory compacted
 };
 const LaunchRecord& LastLaunch();
 

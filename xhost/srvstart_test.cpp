@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/dos/environment.h"
 #include "platform/extender/rorare.h"
 #include "platform/user/user.h"
 #include "xserver/testing/xktr_fixture.h"
@@ -43,6 +44,8 @@ TEST_F(SrvstartTest, Console_GrabsHalvingBlocksPreloadsAndStartsTheServer) {
     ASSERT_FALSE(r.grabSizes.empty());
     EXPECT_EQ(r.grabSizes.front(), 0x40000u);
     EXPECT_EQ(r.grabSizes.back(), 0x80u) << "the last size tried is 128 bytes";
+    EXPECT_TRUE(r.dataFixed);
+    EXPECT_FALSE(r.compacted) << "the extender ran the server";
     for (size_t i = 1; i < r.grabSizes.size(); ++i) {
       EXPECT_TRUE(r.grabSizes[i] == r.grabSizes[i - 1] || r.grabSizes[i] * 2 == r.grabSizes[i - 1]);
     }
@@ -79,6 +82,13 @@ TEST_F(SrvstartTest, CommandLines_OptionsSkipTheGrabAndLaunchFormsEnterVostalaun
       EXPECT_EQ(!LastLaunch().loaded.empty(), c.grabs);
       EXPECT_EQ(LastLaunch().entry, c.entry);
     }
+    // VOSTALOWMEM set, even to nothing, skips the grab and the preloads.
+    dos::MasterEnvironment().set("VOSTALOWMEM", "");
+    LaunchAndStop("C:\\PCVOSTA\\SRVSTART.EXE console");
+    EXPECT_TRUE(LastLaunch().grabSizes.empty());
+    EXPECT_TRUE(LastLaunch().loaded.empty());
+    EXPECT_EQ(LastLaunch().entry, "VOSTASTARTUP");
+    dos::MasterEnvironment().unset("VOSTALOWMEM");
     vostsock::VKCLEANUP();
   });
   run();
@@ -94,6 +104,7 @@ TEST_F(SrvstartTest, MissingExtender_ReportedAndNothingStarts) {
     EXPECT_EQ(user::MessageBoxLog().back().caption, "RORARE Startup Error");
     EXPECT_EQ(user::MessageBoxLog().back().text, "RORARE WinMain: LoadLibary(rorare.dll) failed 2");
     EXPECT_EQ(FindWindow(xktr::kServerClass, nullptr), 0);
+    EXPECT_TRUE(LastLaunch().compacted) << "memory is compacted when the extender never ran";
   });
   run();
 }

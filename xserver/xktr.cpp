@@ -4,6 +4,7 @@
 // the library's interrupt message, which only ends a wait.
 #include "xserver/xktr.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -24,6 +25,8 @@
 #include "setup/productini/product_ini.h"
 #include "socket/vostsock.h"
 #include "xserver/config_db.h"
+#include "xserver/engine/engine_display.h"
+#include "xserver/login_client.h"
 #include "xserver/snmp_agent.h"
 #include "xserver/trace_link.h"
 
@@ -119,6 +122,8 @@ struct State {
   HFILE logFile = HFILE_ERROR;  // diag-log-file while it names one
   std::vector<uint8_t> sessions;  // request ids of the login sessions running
   DWORD nextHostProbe = 0;
+  std::unique_ptr<EngineDisplay> engine;  // while the drawing engine runs
+  int engineWatch = -1;
 };
 
 State& St() { return Pc::current().state<State>(); }
@@ -450,7 +455,7 @@ bool ConfigRequest(Conn& c, std::string line) {
 // One UiNotification on a connection of its own.  The connect does not
 // wait: the user interface accepts from its main loop, and it may well be
 // waiting for this server in a configuration request meanwhile.
-void Notify(uint8_t code, uint8_t id) {
+void Notify(uint8_t code, uint8_t id, const std::string& text = {}) {
   INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
   if (s < 0) return;
   DWORD on = 1;
@@ -465,10 +470,19 @@ void Notify(uint8_t code, uint8_t id) {
   auto c = std::make_unique<Conn>();
   c->sock = s;
   c->kind = Service::Notify;
-  c->out = std::string{static_cast<char>(code), static_cast<char>(id), '\0'};
+  c->out = std::string{static_cast<char>(code), static_cast<char>(id)} + text + '\0';
   c->connecting = r != 0;
   c->closeAfterSend = true;
   St().conns.push_back(std::move(c));
+}
+
+void HostReady(short);
+
+void LoginNotify(uint8_t code, uint8_t id, const std::string& text) {
+  if (code == LOGIN_UP) {
+    for (const std::string& d : LoginDisplays()) Log("%XKTR-I-LOGIN, XDM session on host display " + d);
+  }
+  Notify(code, id, text);
 }
 
 void SessionNotifications(const std::string& command) {
@@ -477,7 +491,14 @@ void SessionNotifications(const std::string& command) {
     if (first != sc.word) continue;
     size_t ui = command.find(" -ui ");
     if (ui == std::string::npos) return;
-    uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, nullptr, 10));
+    char* end = nullptr;
+    uint8_t id = static_cast<uint8_t>(std::strtol(command.c_str() + ui + 5, &end, 10));
+    // "login -ui N host": a real XDMCP session, unless the PC's setting
+    // xktr.login says "simulated" (the reports alone, as they would come).
+    if (sc.session && Setting("xktr.login") != "simulated") {
+      StartLogin(Trim(end ? end : ""), id, LoginNotify, HostReady);
+      return;
+    }
     for (uint8_t code : sc.codes) Notify(code, id);
     if (sc.session) St().sessions.push_back(id);
   }
@@ -489,6 +510,7 @@ void EndSessions() {
   std::vector<uint8_t> ended;
   ended.swap(st.sessions);
   for (uint8_t id : ended) Notify(kSessionEnded, id);
+  EndLogins();
 }
 
 // Four NUL-terminated fields, then one status byte back.
@@ -538,9 +560,11 @@ void Watch(Conn& c) {
   c.watchEvents = want;
 }
 
-// The socket path of the host X server the setting names (":N" or a
-// path); empty without one.
+// The socket path of the X server the display relays to: the drawing
+// engine's while it runs, else the host X server the setting names (":N"
+// or a path); empty without either.
 std::string HostPath() {
+  if (St().engine) return St().engine->socketPath();
   std::string host = Setting("xktr.host-display");
   if (host.empty()) return {};
   return host[0] == ':' ? "/tmp/.X11-unix/X" + host.substr(1, host.find('.') - 1) : host;
@@ -616,21 +640,54 @@ const Listener* DisplayListener() {
 
 // The display is served only while its host X server takes connections:
 // without one a client's connect fails rather than being accepted and
-// closed.  Closing the listener sends away the clients queued on it.
+// closed.  Closing the listeners sends away the clients queued on them.
 void StopDisplay() {
   auto& st = St();
-  auto it = std::find_if(st.listeners.begin(), st.listeners.end(),
-                         [](const Listener& l) { return l.kind == Service::Display; });
+  auto it = std::remove_if(st.listeners.begin(), st.listeners.end(), [](const Listener& l) {
+    if (l.kind != Service::Display) return false;
+    VKCLOSESOCKET(l.sock);
+    return true;
+  });
   if (it == st.listeners.end()) return;
-  VKCLOSESOCKET(it->sock);
-  st.listeners.erase(it);
+  st.listeners.erase(it, st.listeners.end());
   st.nextHostProbe = GetTickCount() + kHostProbeMs;
+}
+
+// A 4.3BSD internet address as the library takes it.
+#pragma pack(push, 1)
+struct InetAddress {
+  WORD family;
+  WORD port;  // network order
+  DWORD host;
+  BYTE zero[8];
+};
+#pragma pack(pop)
+static_assert(sizeof(InetAddress) == 16);
+constexpr int kX11TcpBase = 6000;
+
+// The display's listeners: its local socket, and TCP port 6000 plus its
+// number where a network back end is up.
+void ListenDisplay() {
+  if (!Listen(DisplayName().c_str(), Service::Display)) return;
+  const INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
+  if (s < 0) return;  // no network: local clients only
+  const std::string n = Setting("xktr.display");
+  const long number = n.empty() ? 0 : std::strtol(n.c_str(), nullptr, 10);
+  InetAddress a{};
+  a.family = VKAF_INET;
+  a.port = htons(static_cast<uint16_t>(kX11TcpBase + std::clamp<long>(number, 0, 59535)));
+  if (VKBIND(s, &a, sizeof a) != 0 || VKLISTEN(s, 5) != 0) {
+    Log("%XKTR-E-LISTEN, cannot serve TCP port " + std::to_string(ntohs(a.port)));
+    VKCLOSESOCKET(s);
+    return;
+  }
+  St().listeners.push_back({s, Service::Display});
 }
 
 // Looks for the host X server of a display that has none, once a second.
 void ProbeHost() {
   auto& st = St();
-  if (Setting("xktr.host-display").empty() || DisplayListener()) return;
+  if (HostPath().empty() || DisplayListener()) return;
   if (static_cast<LONG>(GetTickCount() - st.nextHostProbe) < 0) return;
   // Only the socket is looked for: a connection opened and closed again
   // would be the host server's last client going, and an X server resets
@@ -639,7 +696,7 @@ void ProbeHost() {
   struct stat sb{};
   std::string path = HostPath();
   if (!path.empty() && ::stat(path.c_str(), &sb) == 0 && S_ISSOCK(sb.st_mode)) {
-    Listen(DisplayName().c_str(), Service::Display);
+    ListenDisplay();
   } else {
     st.nextHostProbe = GetTickCount() + kHostProbeMs;
   }
@@ -825,6 +882,10 @@ LRESULT ServerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     TraceLinkCommand(lParam);  // the tracer's direct link
     return 0;
   }
+  if (msg == WM_PAINT && St().engine) {
+    St().engine->paint(hwnd);
+    return 0;
+  }
   return DefWindowProc(hwnd, msg, wParam, lParam);
 }
 
@@ -847,6 +908,7 @@ bool Listen(const char* name, Service kind) {
 void ServeOnce(const TIMEVAL* timeout) {
   auto& st = St();
   ProbeHost();
+  const DWORD loginAt = ServeLogins();
   SocketSet rd, wr;
   for (const Listener& l : st.listeners) rd.add(l.sock);
   DWORD now = GetTickCount();
@@ -855,7 +917,9 @@ void ServeOnce(const TIMEVAL* timeout) {
     LONG left = std::max<LONG>(static_cast<LONG>(at - now), 0);
     if (wait < 0 || left < wait) wait = left;
   };
-  if (!Setting("xktr.host-display").empty() && !DisplayListener()) until(st.nextHostProbe);
+  if (!HostPath().empty() && !DisplayListener()) until(st.nextHostProbe);
+  if (loginAt) until(loginAt);
+  if (st.engine && st.engine->serve()) wait = 0;  // more damage waits already
   for (const auto& c : st.conns) {
     // A client whose bytes the host X server has not taken yet is not read.
     if (c->hostOut.size() < kRelayHigh) rd.add(c->sock);
@@ -884,6 +948,55 @@ void ServeOnce(const TIMEVAL* timeout) {
   ServeConnections(rd, wr);
 }
 
+// The drawing engine, when the settings ask for one, and the main window:
+// a window that shows the engine's screen in its client area, in the
+// screen's bottom right-hand corner; without the engine an unseen one.
+void StartEngine() {
+  auto& st = St();
+  EngineOptions options;
+  std::string error;
+  if (!ParseEngineOptions(Setting("xktr.xvfb"), Setting("xktr.xvfb-screen"), &options, &error)) {
+    Log("%XKTR-E-ENGINE, " + error);
+  } else if (options.enabled) {
+    auto engine = std::make_unique<EngineDisplay>();
+    if (engine->start(options, &error)) {
+      Log("%XKTR-I-ENGINE, drawing engine on " + engine->display());
+      st.engine = std::move(engine);
+    } else {
+      Log("%XKTR-E-ENGINE, " + error);
+    }
+  }
+  if (!st.engine) {
+    st.window = CreateWindow(kServerClass, "KTR X Server", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+    return;
+  }
+  st.window = CreateWindow(kServerClass, "KTR X Server", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
+                           WS_MINIMIZEBOX, 0, 0, st.engine->width(), st.engine->height(), 0, 0, 0,
+                           nullptr);
+  RECT outer{}, inner{};
+  GetWindowRect(st.window, &outer);
+  GetClientRect(st.window, &inner);
+  const int w = st.engine->width() + (outer.right - outer.left) - inner.right;
+  const int h = st.engine->height() + (outer.bottom - outer.top) - inner.bottom;
+  MoveWindow(st.window, std::max(0, GetSystemMetrics(SM_CXSCREEN) - w),
+             std::max(0, GetSystemMetrics(SM_CYSCREEN) - h), w, h, FALSE);
+  ShowWindow(st.window, SW_SHOWNORMAL);
+  if (!st.engine->attach(st.window, WM_VK_INTERRUPT, &error)) {
+    Log("%XKTR-E-ENGINE, " + error);
+    st.engine.reset();
+    return;
+  }
+  UpdateWindow(st.window);
+  st.engineWatch = Pc::current().scheduler().watchFd(st.engine->fd(), POLLIN, HostReady);
+}
+
+void StopEngine() {
+  auto& st = St();
+  if (st.engineWatch >= 0) Pc::current().scheduler().unwatchFd(st.engineWatch);
+  st.engineWatch = -1;
+  st.engine.reset();
+}
+
 INT RunServer(LPCSTR commandLine) {
   auto& st = St();
   if (st.running || FindWindow(kServerClass, nullptr)) return 1;
@@ -897,7 +1010,7 @@ INT RunServer(LPCSTR commandLine) {
   wc.lpfnWndProc = ServerWndProc;
   wc.lpszClassName = kServerClass;
   RegisterClass(&wc);
-  st.window = CreateWindow(kServerClass, "KTR X Server", WS_POPUP, 0, 0, 0, 0, 0, 0, 0, nullptr);
+  StartEngine();
   PostToUi(WM_VSUI_SERVER_BUSY);
   LoadStdConfig();
   LoadNvram();
@@ -909,7 +1022,7 @@ INT RunServer(LPCSTR commandLine) {
       // Without a host X server to relay to, the display is not served
       // and its connections are refused.
       ProbeHost();
-      if (!Setting("xktr.host-display").empty() && !DisplayListener()) {
+      if (!HostPath().empty() && !DisplayListener()) {
         Log("%XKTR-E-NOHOST, no host X server for " + DisplayName());
       }
     } else {
@@ -945,6 +1058,7 @@ INT RunServer(LPCSTR commandLine) {
   st.listeners.clear();
   st.running = false;
   CloseLogFile();
+  StopEngine();
   DestroyWindow(st.window);
   st.window = 0;
   UnregisterClass(kServerClass, 0);

@@ -252,6 +252,7 @@ TEST_F(XktrTest, Diag_LogLineReachesTheServerLog) {
 
 TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
   std::string notes;
+  pc().config().settings["xktr.login"] = "simulated";
   spawnServer();
   spawn("ui", [&] {
     Start();

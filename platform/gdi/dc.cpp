@@ -252,6 +252,12 @@ static bool IsDisplayName(LPCSTR s) {
 }
 
 HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void*) {
+  if (pcv::printer::IsPrinterDriver(driver)) {
+    State();
+    const HDC h = pcv::gdi::NewDc(false, true);
+    if (Dc* dc = FindDc(h)) dc->printer = std::make_shared<pcv::printer::PrinterDc>(pcv::printer::CurrentCaps());
+    return h;
+  }
   if (!IsDisplayName(driver)) return 0;
   return CreateScreenDc(0, 0, {});
 }
@@ -321,13 +327,19 @@ BOOL RestoreDC(HDC hdc, INT saved) {
 INT GetDeviceCaps(HDC hdc, INT index) {
   Dc* dc = FindDc(hdc);
   if (!dc) return 0;
+  if (dc->printer) return dc->printer->deviceCaps(index);
   if (dc->memory && (index == BITSPIXEL)) return static_cast<INT>(DeviceBpp(*dc));
   return static_cast<INT>(pcv::display::DeviceCaps(index));
 }
 
-INT Escape(HDC hdc, INT escape, INT, const void* in, void* out) {
+INT Escape(HDC hdc, INT escape, INT count, const void* in, void* out) {
   Dc* dc = FindDc(hdc);
   if (!dc) return 0;
+  if (dc->printer) {
+    // The escape may run the abort procedure, which may delete the DC.
+    auto printer = dc->printer;
+    return static_cast<INT>(printer->escape(hdc, escape, count, in, out));
+  }
   return pcv::display::Control(DeviceOf(*dc), static_cast<WORD>(escape), in, out);
 }
 

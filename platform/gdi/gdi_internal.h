@@ -11,6 +11,7 @@
 #include "platform/fonts/fonts.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/gdi_host.h"
+#include "platform/printer/printer.h"
 
 namespace pcv::gdi {
 
@@ -89,6 +90,9 @@ struct Dc {
   std::vector<DcState> saved;
   WORD ppen = 0, pbrush = 0;    // heap offsets of the physical objects
   const fonts::RasterFont* rfont = nullptr;
+  // A DC of the printer driver: its job and device font (it draws nothing
+  // on the screen).
+  std::shared_ptr<printer::PrinterDc> printer;
 };
 
 struct GdiState {

@@ -52,6 +52,13 @@ BOOL TextOut(HDC hdc, INT x, INT y, LPCSTR str, INT count) {
 BOOL ExtTextOut(HDC hdc, INT x, INT y, UINT options, const RECT* rect, LPCSTR str, UINT count, const INT* dx) {
   Dc* dc = FindDc(hdc);
   if (!dc || (count && !str)) return FALSE;
+  if (dc->printer) {
+    int ox = x, oy = y;
+    if (dc->s.textAlign & TA_UPDATECP) ox = dc->s.pos.x, oy = dc->s.pos.y;
+    dc->printer->text(DevX(*dc, ox), DevY(*dc, oy), str, static_cast<int>(count));
+    if (dc->s.textAlign & TA_UPDATECP) dc->s.pos.x = static_cast<INT>(dc->s.pos.x + dc->printer->textWidth(static_cast<int>(count)));
+    return TRUE;
+  }
   if (!FontInfoOf(*dc)) return FALSE;
   pcv::display::TEXTXFORM xf = XformOf(*dc);
   const int n = static_cast<int>(count);
@@ -96,6 +103,9 @@ BOOL ExtTextOut(HDC hdc, INT x, INT y, UINT options, const RECT* rect, LPCSTR st
 
 DWORD GetTextExtent(HDC hdc, LPCSTR str, INT count) {
   Dc* dc = FindDc(hdc);
+  if (dc && dc->printer && count >= 0)
+    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(dc->printer->textWidth(count)),
+                                       static_cast<WORD>(dc->printer->cellHeight())));
   if (!dc || !dc->rfont || count < 0 || (count && !str)) return 0;
   const int w = Extent(*dc, str, count);
   return static_cast<DWORD>(MAKELONG(static_cast<WORD>(w), static_cast<WORD>(dc->rfont->height)));
@@ -103,6 +113,10 @@ DWORD GetTextExtent(HDC hdc, LPCSTR str, INT count) {
 
 BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* tm) {
   Dc* dc = FindDc(hdc);
+  if (dc && dc->printer && tm) {
+    dc->printer->textMetrics(tm);
+    return TRUE;
+  }
   if (!dc || !dc->rfont || !tm) return FALSE;
   const pcv::fonts::RasterFont& f = *dc->rfont;
   pcv::display::TEXTXFORM xf = XformOf(*dc);

@@ -7,8 +7,6 @@
 namespace win16 {
 
 DWORD timeGetTime() { return GetTickCount(); }
-UINT waveOutGetNumDevs() { return 0; }
-UINT waveInGetNumDevs() { return 0; }
 
 namespace {
 
@@ -20,8 +18,16 @@ const pcv::ModuleDef kMmsystem{
         {
             // clang-format off
             // ordinal, name, entry
-            {401,  "waveOutGetNumDevs",   PCV_PROC(waveOutGetNumDevs)},
-            {501,  "waveInGetNumDevs",    PCV_PROC(waveInGetNumDevs)},
+            {401,  "waveOutGetNumDevs",      PCV_PROC(waveOutGetNumDevs)},
+            {402,  "waveOutGetDevCaps",      PCV_PROC(waveOutGetDevCaps)},
+            {404,  "waveOutOpen",            PCV_PROC(waveOutOpen)},
+            {405,  "waveOutClose",           PCV_PROC(waveOutClose)},
+            {406,  "waveOutPrepareHeader",   PCV_PROC(waveOutPrepareHeader)},
+            {407,  "waveOutUnprepareHeader", PCV_PROC(waveOutUnprepareHeader)},
+            {408,  "waveOutWrite",           PCV_PROC(waveOutWrite)},
+            {411,  "waveOutReset",           PCV_PROC(waveOutReset)},
+            {501,  "waveInGetNumDevs",       PCV_PROC(waveInGetNumDevs)},
+            {502,  "waveInGetDevCaps",       PCV_PROC(waveInGetDevCaps)},
             {607,  "timeGetTime",         PCV_PROC(timeGetTime)},
             // clang-format on
         },

@@ -15,6 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kPcIni[] = "pc.ini";
+// The default printer: the printer driver stand-in on LPT1.
+const char kPrinterDevice[] = "device=PC-Vosta Printer,PCVPRN,LPT1:";
 
 bool WriteText(const fs::path& p, const std::string& text) {
   std::ofstream out(p, std::ios::binary);
@@ -95,9 +97,15 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
                       ";                         to (\":N\" or a socket path); without one the\n"
                       ";                         display refuses its clients\n"
                       "; xktr.display=0          the number of the PC's own X display\n"
+                      "; printer.folder=/x/y     where printed jobs land (PDF, raw jobs as .prn);\n"
+                      ";                         default: the PC folder's PRINTER\n"
+                      "; the X server draws with a host Xvfb of its own: \"auto\" on a free display\n"
+                      "; number, or \":N\"; without it the display relays to xktr.host-display\n"
+                      "xktr.xvfb=auto\n"
+                      "; xktr.xvfb-screen=640x480 the size of the X server's screen\n"
                       "; clock.hostgrace=250     in virtual time: real milliseconds the watched host\n"
                       ";                         descriptors stay quiet before time jumps\n");
-  ok &= WriteText(win / "WIN.INI", Dos("[windows]\nload=\nrun=\n\n[Desktop]\nWallpaper=(None)\n"));
+  ok &= WriteText(win / "WIN.INI", Dos("[windows]\nload=\nrun=\n" + std::string(kPrinterDevice) + "\n\n[Desktop]\nWallpaper=(None)\n"));
   ok &= WriteText(win / "SYSTEM.INI",
                   Dos("[boot]\nshell=progman.exe\ndisplay.drv=vga.drv\n\n[386Enh]\n"));
   ok &= WriteText(c / "AUTOEXEC.BAT", Dos("@ECHO OFF\nSET PATH=C:\\WINDOWS;" + options.installDir +
@@ -143,7 +151,7 @@ bool CreatePcFolder(const fs::path& dir, const CreateOptions& options, std::stri
       fs::create_directories(install / "USER", ec);
       const std::string run = options.installDir + "\\VSUI.EXE";
       if (!WriteText(win / "WIN.INI",
-                     Dos("[windows]\nload=\nrun=" + run + "\n\n[Desktop]\nWallpaper=(None)\n"))) {
+                     Dos("[windows]\nload=\nrun=" + run + "\n" + kPrinterDevice + "\n\n[Desktop]\nWallpaper=(None)\n"))) {
         return fail("cannot write the files of the PC in " + dir.string());
       }
     }

@@ -47,7 +47,9 @@ TEST_F(PcFolderTest, Create_MakesDrivesWindowsFilesAndProduct) {
   auto config = pcv::LoadPcFolder(base_ / "pc", &error);
   ASSERT_TRUE(config) << error;
   EXPECT_EQ(config->linearSize, 32u * 1024 * 1024);
-  EXPECT_TRUE(config->settings.empty()) << "the settings are there, commented";
+  // The settings are there, commented, but for the X server's drawing engine.
+  EXPECT_EQ(config->settings.size(), 1u);
+  EXPECT_EQ(config->settings["xktr.xvfb"], "auto");
 }
 
 std::string Text(const fs::path& p) {
@@ -70,7 +72,7 @@ TEST_F(PcFolderTest, Create_WritesTheProductSettingsAsTheInstallerWould) {
   // Every setting the PC reads is named in pc.ini, commented.
   std::string pcIni = Text(base_ / "pc" / "pc.ini");
   for (const char* key : {"; COM1=", "; display.size=", "; display.dpi=", "; xktr.host-display=",
-                          "; xktr.display=", "; D="}) {
+                          "; xktr.display=", "; xktr.xvfb-screen=", "\nxktr.xvfb=auto\n", "; D="}) {
     EXPECT_NE(pcIni.find(key), std::string::npos) << key;
   }
 }

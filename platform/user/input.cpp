@@ -115,6 +115,8 @@ HWND HitIn(Wnd* parent, POINT pt, INT* code) {
   for (HWND c : kids) {
     Wnd* w = FindWnd(c);
     if (!w || !(w->style & WS_VISIBLE) || !Contains(ScreenRect(w), pt)) continue;
+    if (s.shapeHooks.hitTest && !s.shapeHooks.hitTest(c, static_cast<INT>(pt.y), static_cast<INT>(pt.x)))
+      continue;
     if (w->style & WS_DISABLED) {
       // A disabled top-level window takes the point and refuses it; a
       // disabled child lets it through to what lies below.

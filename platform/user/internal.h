@@ -175,6 +175,7 @@ struct UserState {
   DialogMessageHandler dialogHandler = nullptr;
   ClientAreaProc clientArea = nullptr;
   std::vector<WindowObserver> observers;
+  WindowShapeHooks shapeHooks;
   // Message boxes and session.
   std::vector<MessageBoxScript> boxScript;
   std::function<int(const MessageBoxRecord&)> boxHandler;

@@ -26,6 +26,20 @@ Region RectRgn(const RECT& r) {
   return RectRegion(r.left, r.top, r.right, r.bottom);
 }
 
+// A window's rectangle (or client rectangle) as a region, cut to the
+// window's shape when a library shapes windows.
+Region WindowRgn(Wnd* w, const RECT& r, bool client) {
+  const auto hook = State().shapeHooks.windowRegion;
+  if (!hook) return RectRgn(r);
+  const HRGN h = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+  if (!h) return RectRgn(r);
+  hook(w->handle, h, client ? TRUE : FALSE);
+  const gdi::Object* o = gdi::FindObject(h, gdi::kTypeRegion);
+  Region out = o ? o->region : RectRgn(r);
+  DeleteObject(h);
+  return out;
+}
+
 RECT ClientScreen(Wnd* w) {
   const POINT o = ClientOrigin(w);
   return RECT{o.x, o.y, static_cast<INT>(o.x + w->client.right - w->client.left),
@@ -64,25 +78,26 @@ Region VisibleRegion(Wnd* w, bool whole, bool clipChildren) {
   UserState& s = State();
   if (w->handle == s.desktop) return RectRgn(w->rect);
   if (!Shown(w)) return {};
-  Region r = RectRgn(whole ? ScreenRect(w) : ClientScreen(w));
+  Region r = WindowRgn(w, whole ? ScreenRect(w) : ClientScreen(w), !whole);
   for (Wnd* c = w; c && c->handle != s.desktop; c = FindWnd(c->parent)) {
     Wnd* p = FindWnd(c->parent);
     if (!p) break;
-    r = Combine(r, RectRgn(ClientScreen(p)), RGN_AND);
+    r = Combine(r, p->handle == s.desktop ? RectRgn(ClientScreen(p)) : WindowRgn(p, ClientScreen(p), true),
+                RGN_AND);
     const bool clipSiblings = p->handle == s.desktop || (c->style & WS_CLIPSIBLINGS);
     if (!clipSiblings) continue;
     for (HWND sib : p->children) {
       if (sib == c->handle) break;  // the rest lie below
       Wnd* o = FindWnd(sib);
       if (o && !o->destroying && (o->style & WS_VISIBLE))
-        r = Combine(r, RectRgn(ScreenRect(o)), RGN_DIFF);
+        r = Combine(r, WindowRgn(o, ScreenRect(o), false), RGN_DIFF);
     }
   }
   if (clipChildren) {
     for (HWND k : w->children) {
       Wnd* o = FindWnd(k);
       if (o && !o->destroying && (o->style & WS_VISIBLE))
-        r = Combine(r, RectRgn(ScreenRect(o)), RGN_DIFF);
+        r = Combine(r, WindowRgn(o, ScreenRect(o), false), RGN_DIFF);
     }
   }
   return r;

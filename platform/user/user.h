@@ -768,6 +768,20 @@ enum class WindowEvent { Created, Changed, Destroyed, ChangedNoRedraw };
 using WindowObserver = void (*)(win16::HWND, WindowEvent);
 void AddWindowObserver(WindowObserver observer);
 
+// Where a library that gives windows shapes diverts USER.  `windowRegion`
+// sets `region` to the window's window rectangle (or, with `client`, its
+// client rectangle) in screen coordinates, cut to its shape: every visible
+// region and exposure is worked out through it.  `hitTest` answers 0 for a
+// point (screen coordinates) that misses the window although it lies in its
+// rectangle, so that the point reaches what lies below.  `destroyed` is
+// told as a window goes.  All null: USER's own rectangles again.
+struct WindowShapeHooks {
+  void (*windowRegion)(win16::HWND window, win16::HRGN region, win16::BOOL client) = nullptr;
+  win16::BOOL (*hitTest)(win16::HWND window, win16::INT y, win16::INT x) = nullptr;
+  void (*destroyed)(win16::HWND window) = nullptr;
+};
+void SetWindowShapeHooks(const WindowShapeHooks& hooks);
+
 // --- The MOUSE driver's record ---
 #pragma pack(push, 1)
 struct MOUSEINFO {

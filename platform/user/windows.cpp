@@ -123,6 +123,7 @@ void Link(Wnd* w, HWND after) {
 
 void FreeWindow(UserState& s, Wnd* w) {
   NotifyWindow(w->handle, WindowEvent::Destroyed);
+  if (s.shapeHooks.destroyed) s.shapeHooks.destroyed(w->handle);
   Unlink(s, w);
   KillWindowTimers(w->handle);
   ForgetWindowInput(w->handle);
@@ -320,6 +321,10 @@ void SetClientAreaProc(ClientAreaProc proc) {
 void AddWindowObserver(WindowObserver observer) {
   auto& v = State().observers;
   if (std::find(v.begin(), v.end(), observer) == v.end()) v.push_back(observer);
+}
+
+void SetWindowShapeHooks(const WindowShapeHooks& hooks) {
+  State().shapeHooks = hooks;
 }
 
 void NotifyWindow(HWND h, WindowEvent e) {

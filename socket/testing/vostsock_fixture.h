@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "platform/kernel/kernel.h"
@@ -27,6 +28,14 @@ class VostsockTest : public pcv::testing::PcFixture {
     VKDATA d{};
     EXPECT_TRUE(VKSTARTUP(flags, "NONET", nullptr, &d));
     return d;
+  }
+
+  // Whether a "PC-Vosta Warning" box showed exactly this text.
+  static bool Warned(const std::string& text) {
+    for (auto& m : user::MessageBoxLog()) {
+      if (m.text == text && m.caption == "PC-Vosta Warning") return true;
+    }
+    return false;
   }
 
   static SOCKADDR_LOCAL Address(const char* name) {

@@ -1,6 +1,7 @@
 #include "tools/tracer/connection_slots.h"
 
 #include "tools/tracer/trace_file.h"
+#include "tools/tracer/tracer_errors.h"
 
 namespace pcv::tracer {
 
@@ -10,6 +11,34 @@ int VKTakeFreeSlot(TracerState& t) {
   for (TraceConnection& c : t.connections)
     if (!c.inUse) return c.slot;
   return -1;
+}
+
+TraceConnection* VKStartConnection(TracerState& t, const std::function<void()>& refuse) {
+  const int slot = VKTakeFreeSlot(t);
+  if (slot < 0) {
+    refuse();
+    t.refusing = true;
+    VKReportError(t, kErrMaxClients, kModProc, __LINE__);
+    t.refusing = false;
+    return nullptr;
+  }
+  TraceConnection& c = t.connections[slot];
+  // Opens the trace file, writes its statistics record first and starts both streams.
+  if (!VKStartTrace(c)) {
+    VKReleaseConnection(c);
+    refuse();
+    return nullptr;
+  }
+  return &c;
+}
+
+void VKShowConnection(TraceConnection& c) {
+  TracerState& t = *c.tracer;
+  c.hasConnectionWindow = true;
+  t.host.ConnectionWindow(c.slot, true);
+  t.host.CountersChanged(c.slot);
+  if (t.listingOnConnect) VKOpenLiveListing(c);
+  t.host.ToolbarChanged();
 }
 
 void VKOpenLiveListing(TraceConnection& c) {

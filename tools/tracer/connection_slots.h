@@ -3,6 +3,8 @@
 // both) and the replay once its client has gone.
 #pragma once
 
+#include <functional>
+
 #include "tools/tracer/tracer_state.h"
 
 namespace pcv::tracer {
@@ -10,6 +12,13 @@ namespace pcv::tracer {
 // Releases slots that are in use with no window left, then takes the first
 // free one; -1 when all four are busy.
 int VKTakeFreeSlot(TracerState& t);
+// A new client's slot with its trace started, or nullptr after `refuse` ran:
+// all four busy (`refuse` runs first, then error 5010 is shown with
+// `refusing` set), or the trace file could not be opened.
+TraceConnection* VKStartConnection(TracerState& t, const std::function<void()>& refuse);
+// A started connection shows: its window and counters, a live listing when
+// listing on at connect is set, and the toolbar.
+void VKShowConnection(TraceConnection& c);
 // Listing and detail output on, the listing window made with its marker line.
 void VKOpenLiveListing(TraceConnection& c);
 // Ends an active connection and/or closes its listing; a slot left with

@@ -18,27 +18,11 @@ void ClientOpen(TracerState& t, uint16_t client) {
     VKPostServerCommand(t, kCmdReleaseClient, client);
     return;
   }
-  const int slot = VKTakeFreeSlot(t);
-  if (slot < 0) {
-    VKPostServerCommand(t, kCmdReleaseClient, client);
-    t.refusing = true;
-    VKReportError(t, kErrMaxClients, kModProc, __LINE__);
-    t.refusing = false;
-    return;
-  }
-  TraceConnection& c = t.connections[slot];
-  // Opens the trace file, writes its statistics record first and starts both streams.
-  if (!VKStartTrace(c)) {
-    VKReleaseConnection(c);
-    VKPostServerCommand(t, kCmdReleaseClient, client);
-    return;
-  }
-  c.serverClient = client;
-  c.hasConnectionWindow = true;
-  t.host.ConnectionWindow(slot, true);
-  t.host.CountersChanged(slot);
-  if (t.listingOnConnect) VKOpenLiveListing(c);
-  t.host.ToolbarChanged();
+  TraceConnection* c =
+      VKStartConnection(t, [&] { VKPostServerCommand(t, kCmdReleaseClient, client); });
+  if (!c) return;
+  c->serverClient = client;
+  VKShowConnection(*c);
 }
 
 void ClientClosed(TracerState& t, uint16_t client) {

@@ -10,6 +10,7 @@
 #include "tools/tracer/decode_tables.h"
 #include "tools/tracer/stream_reassembly.h"
 #include "tools/tracer/testing/tracer_fixture.h"
+#include "tools/tracer/testing/tshark_check.h"
 #include "tools/tracer/testing/x11_relay.h"
 #include "tools/tracer/trace_file.h"
 
@@ -17,70 +18,6 @@ namespace pcv::tracer {
 namespace {
 
 using namespace testing;
-
-// What tshark saw on one connection, in stream order per direction.
-struct Dissected {
-  std::vector<int> requestOpcodes;              // every request, in sequence order from 1
-  std::vector<std::string> requestNames;        // tshark's names of them
-  std::vector<std::pair<int, int>> replies;     // (sequence, the request's opcode)
-  std::vector<int> events;                      // event codes
-  std::vector<int> errors;                      // error codes
-  std::vector<std::string> internAtomNames;
-  // Requests (opcode) and replies (-sequence - 1) in the order of the stream.
-  std::vector<int> order;
-};
-
-std::string RunCapture(const std::string& cmd) {
-  std::string out;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  ::pclose(p);
-  return out;
-}
-
-Dissected Dissect(const std::string& pcap, uint16_t port) {
-  std::string text = RunCapture("tshark -r " + pcap + " -d tcp.port==" + std::to_string(port) +
-                                ",x11 -O x11 2>/dev/null");
-  Dissected d;
-  std::istringstream in(text);
-  std::string line;
-  std::regex request(R"(^X11, Request, opcode: (\d+) \(([^)]*)\))"), reply(R"(^X11, Reply, opcode: (\d+) )"),
-      event(R"(^X11, Event, eventcode: (\d+) )"), error(R"(^X11, Error, errorcode: (\d+) )"),
-      seq(R"(^    (reply-)?sequencenumber: (\d+))"), name(R"(^    name: (.*)$)");
-  std::smatch m;
-  int pendingReplyOpcode = -1;
-  bool inInternAtom = false;
-  while (std::getline(in, line)) {
-    if (std::regex_search(line, m, request)) {
-      d.requestOpcodes.push_back(std::stoi(m[1]));
-      d.requestNames.push_back(m[2]);
-      d.order.push_back(d.requestOpcodes.back());
-      inInternAtom = d.requestOpcodes.back() == 16;
-    } else if (std::regex_search(line, m, reply)) {
-      pendingReplyOpcode = std::stoi(m[1]);
-      inInternAtom = false;
-    } else if (std::regex_search(line, m, event)) {
-      d.events.push_back(std::stoi(m[1]));
-      inInternAtom = false;
-    } else if (std::regex_search(line, m, error)) {
-      d.errors.push_back(std::stoi(m[1]));
-      inInternAtom = false;
-    } else if (pendingReplyOpcode >= 0 && std::regex_search(line, m, seq)) {
-      d.replies.emplace_back(std::stoi(m[2]), pendingReplyOpcode);
-      d.order.push_back(-std::stoi(m[2]) - 1);
-      pendingReplyOpcode = -1;
-    } else if (inInternAtom && std::regex_search(line, m, name)) {
-      d.internAtomNames.push_back(m[1]);
-      inInternAtom = false;
-    } else if (line.rfind("X11,", 0) == 0) {
-      inInternAtom = false;
-    }
-  }
-  return d;
-}
 
 class LiveX11Test : public TracerTest {
  protected:
@@ -143,58 +80,15 @@ TEST_F(LiveX11Test, Clients_RecordsMatchTsharkDissection) {
     ASSERT_GE(recs.size(), 4u);
     EXPECT_EQ(recs[1].type, kRecClientSetup);
     EXPECT_EQ(recs[2].type, kRecServerSetup);
-    std::vector<int> requests, replies, events, errors;
-    for (const auto& r : recs) {
-      if (r.type == kRecRequest) requests.push_back(r.payload[0]);
-      if (r.type == kRecReply) replies.push_back(tracer_->replyFlags[r.payload[2] | (r.payload[3] << 8)].link);
-      if (r.type == kRecEvent) events.push_back(r.payload[0] & 0x7F);
-      if (r.type == kRecError) errors.push_back(r.payload[1]);
-      cutRecords += r.payload.size() == kMaxCutMessage;
-    }
-    // Requests: tshark's, less those with no row (extensions).
-    std::vector<int> expectRequests;
-    for (size_t i = 0; i < d.requestOpcodes.size(); ++i) {
-      int op = d.requestOpcodes[i];
-      if (!RequestRow(op)) continue;
-      expectRequests.push_back(op);
-      // Core requests carry the same names in both decoders.
-      if (op <= 119) {
-        EXPECT_EQ(RequestRow(op)->name, d.requestNames[i]);
-      }
-    }
-    EXPECT_EQ(requests, expectRequests);
+    const RecordKinds k = KindsOf(recs, *tracer_);
+    cutRecords += k.cutRecords;
+    ExpectRecordsMatch(k, d, *tracer_);
     EXPECT_EQ(conn().sequence, d.requestOpcodes.size()) << "the counter follows the server's numbering";
-
-    // Replies: tshark's, paired with their requests by its sequence numbers,
-    // less those whose request has no row or fell out of the 30 kept.
-    std::vector<int> expectReplies;
-    std::deque<std::pair<uint16_t, int>> queue;
-    uint16_t seq = 0;
-    for (int item : d.order) {
-      if (item >= 0) {
-        ++seq;
-        if (RequestRow(item) && tracer_->requestFlags[item].link) queue.emplace_back(seq, item);
-        if (queue.size() > 30) queue.pop_front();
-        continue;
-      }
-      uint16_t s = static_cast<uint16_t>(-item - 1);
-      size_t i = 0;
-      while (i < queue.size() && static_cast<int16_t>(queue[i].first - s) < 0) ++i;
-      if (i < queue.size() && queue[i].first == s) {
-        expectReplies.push_back(queue[i].second);
-        queue.erase(queue.begin(), queue.begin() + static_cast<long>(i) + 1);
-      }
-    }
-    EXPECT_EQ(replies, expectReplies);
+    const auto& requests = k.requests;
+    const auto& replies = k.replies;
     if (argv.size() == 1 && argv[0].find("xlsatoms") != std::string::npos) {
       EXPECT_LT(replies.size(), d.replies.size()) << "more than 30 requests were outstanding";
     }
-    std::vector<int> expectEvents;
-    for (int e : d.events)
-      if ((e & 0x7F) <= 34) expectEvents.push_back(e & 0x7F);
-    EXPECT_EQ(events, expectEvents);
-    EXPECT_EQ(errors, d.errors);
-
     // The statistics record agrees with the relay and the records.
     alignas(4) TraceFileStatistics st;
     std::memcpy(&st, recs[0].payload.data(), sizeof st);

@@ -46,6 +46,7 @@ constexpr int kPendingSlots = 32;
 constexpr int kPendingKept = 30;
 constexpr int kDetailLines = 20;
 constexpr int kDetailLineMax = 127;
+constexpr uint32_t kRelayBuffer = 512;
 
 struct TracerState;
 
@@ -99,6 +100,12 @@ struct TraceConnection {
 
   // The X server's number for this client (direct link).
   uint16_t serverClient = 0;
+
+  // The proxy: the client's and the server's socket (-1 none) and the bytes
+  // in flight each way.
+  int clientSocket = -1, serverSocket = -1;
+  std::array<uint8_t, kRelayBuffer> toServer{}, toClient{};
+  uint32_t toServerCount = 0, toClientCount = 0;
   bool hasConnectionWindow = false;
 
   // The listing window, headless: present or not, its lines, the selection.
@@ -200,6 +207,18 @@ struct TracerState {
   // The listing search: its text (at most 39 characters) and case rule.
   std::string searchText;
   bool caseInsensitive = false;
+
+  // The proxy: the socket library, the listen socket, the addresses
+  // resolved at Start Listen (network order) and the select masks of the last
+  // set-up, four words each, rebuilt when `rebuildMasks` asks.
+  bool socketsStarted = false;
+  int listenSocket = -1;
+  int maxSocket = -1;
+  uint32_t listenAddress = 0, serverAddress = 0;
+  bool serverLocal = false;
+  std::array<uint32_t, 4> readMask{}, writeMask{};
+  bool rebuildMasks = false;
+  bool polling = false;  // a poll is running (a box or a blocking call pumps meanwhile)
 
   // The direct link.
   bool serverHello = false;

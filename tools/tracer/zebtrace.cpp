@@ -10,7 +10,6 @@
 #include "platform/controls/controls.h"
 #include "platform/dialog/dialog.h"
 #include "platform/dos/files.h"
-#include "platform/kernel/kernel.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
@@ -28,6 +27,7 @@
 #include "tools/tracer/direct_link.h"
 #include "tools/tracer/listing_search.h"
 #include "tools/tracer/progress_window.h"
+#include "tools/tracer/socket_proxy.h"
 #include "tools/tracer/toolbar_state.h"
 #include "tools/tracer/trace_file.h"
 #include "tools/tracer/tracer_errors.h"
@@ -49,6 +49,7 @@ constexpr char kListingClass[] = "mdi_listing";
 constexpr int kToolbarHeight = 35;
 constexpr int kListWidth = 220;
 constexpr UINT kPollTimer = 111, kHelloTimer = 112;
+constexpr UINT kPollIdleMs = 100, kPollBusyMs = 20;
 constexpr WORD kFirstChild = 10000;
 
 const resource::ResourceScript kResources{R"rc(
@@ -276,6 +277,11 @@ class ZebtraceHost : public Win16TracerHost {
   void DispatchPending() override {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+      // The frame closed meanwhile: the quit is the main loop's.
+      if (m.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(m.wParam));
+        return;
+      }
       TranslateMessage(&m);
       DispatchMessage(&m);
     }
@@ -291,6 +297,15 @@ class ZebtraceHost : public Win16TracerHost {
     return true;
   }
 };
+
+// Closes a connection the way its link needs: the proxy's sockets, or the
+// X server told to release its client.
+void ClosePair(TraceConnection& c, bool endConnection, bool closeListing) {
+  if (c.clientSocket >= 0 || c.serverSocket >= 0)
+    VKProxyClosePair(c, endConnection, closeListing);
+  else
+    VKLocalClosePair(c, endConnection, closeListing);
+}
 
 // A listing window for the slot, when it has none yet.
 void OpenListingWindow(int slot) {
@@ -326,10 +341,16 @@ void FollowSlots() {
 void SetListen(bool active) {
   Program& p = P();
   TracerState& t = *p.tracer;
-  if (active)
-    VKLocalResume(t);
-  else
-    VKLocalSuspend(t);
+  if (t.settings.messageConnect) {
+    if (active)
+      VKLocalResume(t);
+    else
+      VKLocalSuspend(t);
+  } else if (active) {
+    SetTimer(p.frame, kPollTimer, kPollIdleMs, nullptr);
+  } else {
+    KillTimer(p.frame, kPollTimer);
+  }
   t.listenActive = active;
   if (p.listen) SetWindowText(p.listen, active ? "LISTEN *Active*" : "LISTEN (Passive)");
   RefreshTitles();
@@ -345,8 +366,7 @@ void StartListen() {
       ok = VKStartLocalTrace(t, FindWindow("KTR-ZEB-Server", nullptr) != 0);
       if (ok) SetTimer(p.frame, kHelloTimer, 5000, nullptr);
     } else {
-      // The proxy needs the Windows Sockets back end.
-      VKReportError(t, kErrSocketStartup, kModSocket, __LINE__);
+      ok = VKCreateListenSocket(t);
     }
     if (ok) {
       t.listenStarted = true;
@@ -362,15 +382,22 @@ void StopListen() {
   Program& p = P();
   TracerState& t = *p.tracer;
   if (!t.listenStarted) return;
+  const char* ask = t.settings.messageConnect
+                        ? "You will lose context of running applications.\r\n Are you sure you "
+                          "would like to continue?"
+                        : "Shutting down Listening will terminate active clients.\r\n Are you "
+                          "sure you would like to continue?";
   if (t.current >= 0 &&
-      MessageBox(p.frame,
-                 "You will lose context of running applications.\r\n Are you sure you would like "
-                 "to continue?",
-                 "ZEBTrace - Stop Listen", MB_YESNO | MB_ICONHAND) != IDYES)
+      MessageBox(p.frame, ask, "ZEBTrace - Stop Listen", MB_YESNO | MB_ICONHAND) != IDYES)
     return;
   t.listenStarted = false;
   t.listenActive = false;
-  VKLocalStopTrace(t);
+  if (t.settings.messageConnect) {
+    VKLocalStopTrace(t);
+  } else {
+    KillTimer(p.frame, kPollTimer);
+    VKCloseListenSocket(t);
+  }
   if (p.listen) SendMessage(p.client, WM_MDIDESTROY, p.listen, 0);
   p.listen = 0;
   EnableMenuItem(GetMenu(p.frame), 2018, MF_BYCOMMAND | MF_ENABLED);
@@ -383,7 +410,7 @@ void ShowListing(bool show) {
   for (TraceConnection& c : t.connections) {
     if (!c.inUse || !c.active) continue;
     if (show && !c.hasListingWindow) VKOpenLiveListing(c);
-    if (!show && c.hasListingWindow) VKClosePair(c, false, true);
+    if (!show && c.hasListingWindow) ClosePair(c, false, true);
   }
   FollowSlots();
 }
@@ -467,7 +494,7 @@ LRESULT FrameCommand(HWND h, WPARAM w, LPARAM l) {
     case 2004:
       if (t.current >= 0) {
         TraceConnection& c = t.connections[t.current];
-        VKLocalClosePair(c, true, true);
+        ClosePair(c, true, true);
         FollowSlots();
       }
       return 0;
@@ -532,16 +559,33 @@ LRESULT FrameProc(HWND h, UINT m, WPARAM w, LPARAM l) {
       if (w == kHelloTimer) {
         KillTimer(h, kHelloTimer);
         VKHelloCheck(*p.tracer);
+      } else if (w == kPollTimer && p.tracer->listenActive) {
+        const bool busy = VKPollSockets(*p.tracer);
+        if (!IsWindow(h)) return 0;  // closed from a box or a replay meanwhile
+        FollowSlots();
+        // Still listening after the poll (its boxes pump messages).
+        if (p.tracer->listenActive)
+          SetTimer(h, kPollTimer, busy ? kPollBusyMs : kPollIdleMs, nullptr);
       }
-      return 0;  // 111 belongs to the proxy; 113 to the wait for the server
+      return 0;  // 113 belongs to the wait for the server
     case WM_COMMAND: return FrameCommand(h, w, l);
-    case WM_CLOSE:
+    case WM_CLOSE: {
+      TracerState& t = *p.tracer;
       WriteSettings();
+      if (!t.settings.messageConnect) {
+        for (TraceConnection& c : t.connections)
+          if (c.inUse) ClosePair(c, c.active, c.hasListingWindow);
+        t.listenStarted = t.listenActive = false;
+        KillTimer(h, kPollTimer);
+        VKCloseListenSocket(t);
+        VKStopSockets(t);
+      }
       DestroyWindow(h);
       return 0;
+    }
     case WM_QUERYENDSESSION:
       for (TraceConnection& c : p.tracer->connections)
-        if (c.inUse) VKLocalClosePair(c, true, true);
+        if (c.inUse) ClosePair(c, true, true);
       return TRUE;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -686,15 +730,17 @@ LRESULT ChildProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         char text[300];
         std::snprintf(text, sizeof text, "Talking directly to local X Server\r\nFile directory: %.200s",
                       t.settings.traceDirectory.c_str());
-        MessageBox(p.frame, text, "ZEBtrace - Network Parameters", MB_OK | MB_ICONINFORMATION);
+        const std::string socketText = VKNetworkParametersText(t);
+        MessageBox(p.frame, t.settings.messageConnect ? text : socketText.c_str(),
+                   "ZEBtrace - Network Parameters", MB_OK | MB_ICONINFORMATION);
         return FALSE;
       }
       break;
     case WM_CLOSE:
       if (const int slot = SlotOf(h); slot >= 0) {
         TraceConnection& c = t.connections[slot];
-        if (p.connectWindow[slot] == h) VKLocalClosePair(c, true, false);
-        else VKLocalClosePair(c, false, true);
+        if (p.connectWindow[slot] == h) ClosePair(c, true, false);
+        else ClosePair(c, false, true);
         FollowSlots();
         return 0;
       }

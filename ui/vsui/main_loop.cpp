@@ -11,6 +11,7 @@
 #include "platform/resource/resource.h"
 #include "platform/user/user.h"
 #include "socket/client/sockclient.h"
+#include "ui/sessions/command_start.h"
 #include "ui/vsui/engine_state.h"
 #include "ui/vsui/program.h"
 #include "ui/vsui/window_procs.h"
@@ -24,14 +25,11 @@ namespace {
 inline constexpr const char kUiTitle[] = "PC-Vosta UI";
 constexpr UINT kKeepOnTop = 1360;
 
-// Deadlines as tick counts, 0 = not armed: the XDMCP query's end, the log
-// page's redraw and the command answer's idle time.
-enum Deadline { DL_XDMCP, DL_LOG, DL_COMMAND, kDeadlines };
-
 struct LoopState {
   vostsock::SocketSet readSet;
   vostsock::SocketSet writeSet;  // always empty
   std::array<DWORD, kDeadlines> deadlines{};
+  std::array<SocketReader, 128> readers{};
   bool keepOnTop = false;
   bool handlersSet = false;
 };
@@ -69,6 +67,7 @@ void HandleServerStateMessage(const QueuedMessage& m) {
       break;
     default:
       SetWaitCursor(false);
+      if (ui::TakeMinimizeWhenDone()) MinimizeMainWindow();
       break;
   }
 }
@@ -139,11 +138,20 @@ long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count) {
   return best;
 }
 
-void WatchSocket(int s) {
-  if (s >= 0 && s < 128) Loop().readSet.add(s);
+void SetDeadline(int which, DWORD tick) {
+  if (which >= 0 && which < kDeadlines) Loop().deadlines[which] = tick;
+}
+
+void WatchSocket(int s) { WatchSocket(s, nullptr); }
+void WatchSocket(int s, SocketReader reader) {
+  if (s < 0 || s >= 128) return;
+  Loop().readSet.add(s);
+  Loop().readers[s] = reader;
 }
 void UnwatchSocket(int s) {
-  if (s >= 0 && s < 128) Loop().readSet.remove(s);
+  if (s < 0 || s >= 128) return;
+  Loop().readSet.remove(s);
+  Loop().readers[s] = nullptr;
 }
 
 int WaitForEvents() {
@@ -153,9 +161,12 @@ int WaitForEvents() {
   vostsock::SocketSet readSet = loop.readSet, writeSet = loop.writeSet;
   const int n = sc::select(128, &readSet, &writeSet, nullptr, ms < 0 ? nullptr : &t);
   if (n < 0) return -1;
-  // FIXME: the readers of the XDMCP, log, "uinotify" and command answer
-  // sockets join here with their Parts; until then every ready socket is
-  // unexpected.
+  // Each ready socket with a reader is read; any other is unexpected.
+  for (int s = 0; s < 128; ++s) {
+    if (!readSet.has(s) || !Loop().readers[s]) continue;
+    readSet.remove(s);
+    Loop().readers[s](s);
+  }
   if (readSet.any()) {
     char text[64];
     std::snprintf(text, sizeof text, "unexpected select return %lx %lx",
@@ -163,13 +174,21 @@ int WaitForEvents() {
                   static_cast<unsigned long>(readSet.w[1]));
     ShowUiMessage(text);
     for (int s = 0; s < 128; ++s) {
-      if (readSet.has(s)) loop.readSet.remove(s);
+      if (readSet.has(s)) Loop().readSet.remove(s);
     }
   }
   const DWORD now = GetTickCount();
-  for (DWORD& d : loop.deadlines) {
-    if (d && static_cast<int32_t>(d - now) <= 0) d = 0;
+  std::array<bool, kDeadlines> due{};
+  for (int i = 0; i < kDeadlines; ++i) {
+    DWORD& d = Loop().deadlines[i];
+    if (d && static_cast<int32_t>(d - now) <= 0) {
+      d = 0;
+      due[i] = true;
+    }
   }
+  // FIXME: the XDMCP query's end and the log page's redraw run here with
+  // their Parts.
+  if (due[DL_COMMAND]) ui::CollectCommandResponse(ui::COLLECT_REPORT);
   sc::sockerrno() = sc::kEINTR;
   return -1;
 }

@@ -3,6 +3,7 @@
 // the main window, and the exit.
 #include "ui/vsui/program.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "socket/client/sockclient.h"
 #include "ui/common/ui_helpers.h"
 #include "ui/config/conflib.h"
+#include "ui/sessions/session_start.h"
 #include "ui/vsui/dialog_table.h"
 #include "ui/vsui/engine_state.h"
 #include "ui/vsui/ui_classes.h"
@@ -185,8 +187,7 @@ LRESULT WND_VSTITLEPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
       // The user may give up waiting for the server.
       p.quit = true;
-      PostAppMessage(GetCurrentTask(),
-                     p.vkdata.interruptMessage ? p.vkdata.interruptMessage : 0x441, 0, 0);
+      PostInterrupt();
       return 0;
     default:
       return DefWindowProc(window, message, wParam, lParam);
@@ -290,6 +291,31 @@ void HandleStartArgument(HGLOBAL block) {
   GlobalUnlock(block);
   GlobalFree(block);
   ForwardToRunningInstance(arg.c_str());
+}
+
+void HandleColormapAtOnce(HGLOBAL block) {
+  ProgramState& p = Program();
+  if (p.colormap > 0) GlobalFree(static_cast<HGLOBAL>(p.colormap));
+  p.colormap = kColormapNotDelivered;
+  const auto* from = block ? static_cast<const BYTE*>(GlobalLock(block)) : nullptr;
+  const DWORD size = from ? GlobalSize(block) : 0;
+  if (size >= 2) {
+    // The count is the server's word: never more entries than its block holds.
+    const DWORD count = std::min<DWORD>(from[0] | (from[1] << 8), (size - 2) / 6);
+    const DWORD bytes = count * 6 + 2;
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    if (auto* to = copy ? static_cast<BYTE*>(GlobalLock(copy)) : nullptr) {
+      std::memcpy(to, from, bytes);
+      to[0] = static_cast<BYTE>(count);
+      to[1] = static_cast<BYTE>(count >> 8);
+      GlobalUnlock(copy);
+      p.colormap = copy;
+    } else if (copy) {
+      GlobalFree(copy);
+    }
+  }
+  if (from) GlobalUnlock(block);
+  PostInterrupt();
 }
 
 void SetServerState(int16_t state) {
@@ -572,7 +598,7 @@ int VsuiWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int s
         SetDialog3dLook(p.threeD);
         InstallMainLoopHandlers();
         if (CreateMainDialog()) {
-          // FIXME: the "uinotify" listener joins with the connection records.
+          ui::ListenUiNotify();
           if (IsXServerRunning()) p.serverState = SERVER_RUNNING;
           DestroyTitleBanner();
           ui::ReportError(ui::REPORT_LOG, "running\n");
@@ -583,6 +609,7 @@ int VsuiWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int s
             result = 1;
           }
           WinHelp(0, "pcvosta.hlp", HELP_QUIT, 0);
+          ui::CloseUiNotify();
           CloseAllDialogs();
           if (!p.standalone && IsXServerRunning()) {
             ui::SetConfigBypass(true);

@@ -19,6 +19,12 @@ constexpr UINT WM_VSUI_STARTARG = 1045;
 constexpr UINT WM_VSUI_SERVER_READY = 1076;
 constexpr UINT WM_VSUI_SERVER_BUSY = 1077;
 constexpr UINT WM_VSUI_SERVER_DONE = 1078;
+constexpr UINT WM_VSUI_COLORMAP = 2663;
+
+// The server's colormap as its dump mode handed it over: no block held,
+// the server delivered none, or a global block (a 16-bit count, then
+// count x 3 16-bit words red, green, blue).
+constexpr int32_t kNoColormap = 0, kColormapNotDelivered = -1;
 
 // wui-ui-flags.
 constexpr WORD UIF_READONLY = 0x01, UIF_TWOTABS = 0x04, UIF_NOMAINWINDOW = 0x08, UIF_NO3D = 0x10;
@@ -48,6 +54,7 @@ struct ProgramState {
   HACCEL accelerators = 0;
   HCURSOR waitCursor = 0;
   bool socketsStarted = false;
+  int32_t colormap = kNoColormap;  // or a global handle; the colormap fetch takes it
 };
 
 ProgramState& Program();
@@ -80,6 +87,9 @@ void QuitConfirmed(DWORD value, WORD button);
 // Messages handled at once in the window procedures.
 void HandleOpenFileAtOnce(HGLOBAL block);
 void HandleStartArgument(HGLOBAL block);
+// 2663: the server's block is copied into one of our own (the sender keeps
+// its block); 0 says the server has none.
+void HandleColormapAtOnce(HGLOBAL block);
 void SetServerState(int16_t state);
 
 // Opening a connection file (Part of the connection records); until it is
@@ -97,7 +107,15 @@ int OpenFileMessage(const char* name);
 // Always -1 with the socket error number set (4 after every wake-up).
 int WaitForEvents();
 void WatchSocket(int s);
+// A socket watched with its reader: the loop calls it when the socket is
+// readable.
+using SocketReader = void (*)(int s);
+void WatchSocket(int s, SocketReader reader);
 void UnwatchSocket(int s);
+// Deadlines of the loop as tick counts, 0 = not armed: the XDMCP query's
+// end, the log page's redraw and the command answer's idle time.
+enum Deadline : int { DL_XDMCP, DL_LOG, DL_COMMAND, kDeadlines };
+void SetDeadline(int which, DWORD tick);
 // The select's time-out from the deadlines (0 = not armed): -1 for none,
 // else milliseconds, never negative.
 long TimeoutFromDeadlines(DWORD now, const DWORD* deadlines, int count);

@@ -29,12 +29,14 @@ class StartupTest : public VsuiTest {
           &xhost::VsstepdnModule(), &vsicons::VsiconsModule()}) {
       installModule(*m, "C:\\PCVOSTA");
     }
+    writeIni("");
+  }
+  void writeIni(const std::string& extraNvram) {
     writeFile("C:\\WINDOWS\\VOSTA.INI",
               "[NVRAM]\r\nunit-installation-directory=C:\\PCVOSTA\r\nunit-files-directory-local="
               "USER\\\r\n" +
                   extraNvram);
   }
-  std::string extraNvram;
 
   // Waits in steps of 50 ms of the PC's time until `done` holds.
   static bool WaitFor(const std::function<bool()>& done, int steps = 400) {
@@ -47,6 +49,23 @@ class StartupTest : public VsuiTest {
     return done();
   }
   static HWND MainWindow() { return FindWindow("KTR_VSuimain", "PC-Vosta"); }
+  static HWND Banner() {
+    HWND b = FindWindow("KTR_VStitle", "PC-Vosta");
+    return b && IsWindowVisible(b) ? b : 0;
+  }
+  // Starts VSUI and waits until its main window exists; whether the banner
+  // was seen on the way.
+  static bool StartVsuiSeeingBanner() {
+    Start();
+    extender::InstallRorareDevice();
+    EXPECT_GE(WinExec("C:\\WINDOWS\\VSUI.EXE", SW_SHOWNORMAL), 32u);
+    bool seen = false;
+    EXPECT_TRUE(WaitFor([&seen] {
+      seen = seen || Banner();
+      return MainWindow() && LogHas("%UI, running");
+    }));
+    return seen;
+  }
   static bool LogHas(const std::string& text) {
     for (const std::string& line : xktr::ServerLog()) {
       if (line.find(text) != std::string::npos) return true;
@@ -61,6 +80,14 @@ TEST_F(StartupTest, FullStart_MainWindowAfterTheServerThenQuitStopsIt) {
     Start();
     extender::InstallRorareDevice();
     ASSERT_GE(WinExec("C:\\WINDOWS\\VSUI.EXE", SW_SHOWNORMAL), 32u);
+    // The banner stands, centred, until the main window comes.
+    HWND banner = 0;
+    ASSERT_TRUE(WaitFor([&banner] { return (banner = Banner()) != 0; }));
+    RECT r;
+    GetWindowRect(banner, &r);
+    EXPECT_EQ(r.right - r.left, 575);
+    EXPECT_EQ(r.bottom - r.top, 400);
+    EXPECT_EQ(r.left, (GetSystemMetrics(SM_CXSCREEN) - 575) / 2);
     ASSERT_TRUE(WaitFor([] { return MainWindow() && IsWindowVisible(MainWindow()); }));
     EXPECT_TRUE(ServerUp());
     EXPECT_EQ(FindWindow("KTR_VStitle", nullptr), 0) << "the banner went with the main window";
@@ -96,6 +123,38 @@ TEST_F(StartupTest, Standalone_QuitLeavesTheServerRunning) {
     EXPECT_TRUE(WaitFor([] { return !MainWindow(); }));
     EXPECT_TRUE(ServerUp()) << "a standalone user interface leaves the server running";
     StopServer();
+    vostsock::VKCLEANUP();
+  });
+  run();
+}
+
+TEST_F(StartupTest, BannerTurnedOff_NeverShown) {
+  writeIni("wui-display-startup-banner=false\r\n");
+  spawn("t", [] {
+    EXPECT_FALSE(StartVsuiSeeingBanner());
+    EXPECT_TRUE(IsWindowVisible(MainWindow()));
+    PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+    HWND box = 0;
+    ASSERT_TRUE(WaitFor([&box] { return (box = FindWindow("#32770", "PC-Vosta")) && IsWindowVisible(box); }));
+    PostMessage(box, WM_COMMAND, 6, MAKELONG(GetDlgItem(box, 6), BN_CLICKED));
+    EXPECT_TRUE(WaitFor([] { return !MainWindow() && !ServerUp(); }));
+    vostsock::VKCLEANUP();
+  });
+  run();
+}
+
+// wui-ui-flags 0x08: the main window is never shown, and closing it ends
+// the program (and the server) without the quit question.
+TEST_F(StartupTest, NoMainWindowFlag_NeverShownClosingQuitsWithoutAsking) {
+  writeIni("wui-ui-flags=8\r\n");
+  spawn("t", [] {
+    const size_t boxes = user::MessageBoxLog().size();
+    EXPECT_TRUE(StartVsuiSeeingBanner());
+    EXPECT_FALSE(IsWindowVisible(MainWindow()));
+    PostMessage(MainWindow(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitFor([] { return !MainWindow() && !ServerUp(); }));
+    EXPECT_EQ(FindWindow("#32770", "PC-Vosta"), 0) << "no quit question";
+    EXPECT_EQ(user::MessageBoxLog().size(), boxes);
     vostsock::VKCLEANUP();
   });
   run();

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/controls/controls.h"
 #include "platform/dialog/dialog.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/stubs/stubs.h"
+#include "platform/user/paint.h"
 #include "platform/user/user.h"
 #include "ui/vsui/engine_state.h"
 #include "ui/vsui/program.h"
@@ -24,6 +27,7 @@ constexpr UINT kOwnSysCommandLimit = 0xEFFF;
 constexpr UINT kServerReady = WM_VSUI_SERVER_READY, kServerBusy = WM_VSUI_SERVER_BUSY,
                kServerDone = WM_VSUI_SERVER_DONE;
 inline constexpr const char kUiTitle[] = "PC-Vosta UI";
+constexpr int kMainTabs = 900, kStatusFrame = 1001;
 
 struct QueueState {
   QueuedMessage* head = nullptr;
@@ -93,10 +97,40 @@ void HandleMouseDown(const QueuedMessage& m) {
   if (DialogRow* row = FindDialogOfWindow(m.window, 0, nullptr)) FlushPendingEdits(row);
 }
 
+bool IsMainWindow(HWND window) {
+  DialogRow* main = DialogAt(DG_MAIN);
+  return main && main->window == window;
+}
+
+// The main window's background: the update area outside the tab control in
+// the button face, with the status line's frame drawn again over it.
+bool PaintMainBackground(HWND window, HDC dc) {
+  if (!dc) return false;
+  const int saved = SaveDC(dc);
+  if (HWND tabs = GetDlgItem(window, kMainTabs)) {
+    RECT r;
+    GetWindowRect(tabs, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    ScreenToClient(window, &corners[0]);
+    ScreenToClient(window, &corners[1]);
+    ExcludeClipRect(dc, corners[0].x, corners[0].y, corners[1].x, corners[1].y);
+  }
+  RECT area;
+  GetClipBox(dc, &area);
+  FillRect(dc, &area, controls::SysBrush(COLOR_BTNFACE));
+  RestoreDC(dc, saved);
+  if (HWND frame = GetDlgItem(window, kStatusFrame)) InvalidateRect(frame, nullptr, TRUE);
+  return true;
+}
+
 }  // namespace
 
 void SetInterruptMessage(UINT message) {
   Queue().interrupt = message ? message : kDefaultInterrupt;
+}
+
+void PostInterrupt() {
+  PostAppMessage(GetCurrentTask(), Queue().interrupt, 0, 0);
 }
 
 void SetQueuedHandler(UINT message, QueuedHandler handler) {
@@ -140,7 +174,7 @@ void PostQueuedMessage(QueuedMessage* node) {
   *q.tail = node;
   q.tail = &node->next;
   ++q.count;
-  PostAppMessage(GetCurrentTask(), q.interrupt, 0, 0);
+  PostInterrupt();
 }
 
 QueuedMessage* TakeQueuedMessage() {
@@ -232,15 +266,19 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETCURSOR:
       ShowControlHelp(window, static_cast<HWND>(wParam));
       break;
-    case WM_CLOSE:
-      if (DialogRow* main = DialogAt(DG_MAIN); main && main->window == window) {
-        Enqueue(window, message, wParam, lParam);
-        return 1;
-      }
+    case WM_ERASEBKGND:
+      if (IsMainWindow(window) && PaintMainBackground(window, static_cast<HDC>(wParam))) return 1;
       break;
+    case WM_CLOSE:
     case WM_DESTROY:
-      if (DialogRow* main = DialogAt(DG_MAIN); main && main->window == window)
+      if (IsMainWindow(window)) {
+        // Without a main window to show, or with no server to stop, closing
+        // it ends the program without a question.
+        ProgramState& p = Program();
+        if ((p.uiFlags & UIF_NOMAINWINDOW) || p.serverState != SERVER_RUNNING) p.quit = true;
         Enqueue(window, message, wParam, lParam);
+        if (message == WM_CLOSE) return 1;
+      }
       break;
     case WM_SYSCOMMAND: {
       const UINT command = static_cast<UINT>(wParam) & 0xFFF0;
@@ -258,6 +296,9 @@ LRESULT MAINWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_VSUI_STARTARG:
       HandleStartArgument(static_cast<HGLOBAL>(lParam));
+      break;
+    case WM_VSUI_COLORMAP:
+      HandleColormapAtOnce(static_cast<HGLOBAL>(wParam));
       break;
     case kServerReady:
     case kServerBusy:

@@ -38,6 +38,8 @@ void DispatchQueuedMessages();
 // The number the socket library posts to interrupt a blocking call
 // (VKDATA byte 6); 0x441 until the library told otherwise.
 void SetInterruptMessage(UINT message);
+// Posts that interrupt to the own task: the main loop's select returns.
+void PostInterrupt();
 
 // The dispatch of messages that belong to other parts of the program
 // (quit, system commands, server state, file hand-over); unset ones are

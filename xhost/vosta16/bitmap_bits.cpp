@@ -103,6 +103,22 @@ DWORD WIN16SETHUGEBITMAPBITS(HBITMAP bitmap, DWORD count, HGLOBAL block) {
   return HugeBits(bitmap, count, block, Direction::FromBlock);
 }
 
+// VOSTA16.63: GetDIBits into the caller's block (none: the header only).
+// No more lines are asked for than the block holds.
+INT WIN16GETDIBITS(HDC dc, HBITMAP bitmap, UINT first, UINT lines, HGLOBAL block, BITMAPINFO* info,
+                   UINT usage) {
+  if (!block) return GetDIBits(dc, bitmap, first, lines, nullptr, info, usage);
+  if (!GetDIBits(dc, bitmap, first, lines, nullptr, info, usage)) return 0;  // the format
+  const BITMAPINFOHEADER& h = info->bmiHeader;
+  const DWORD stride = ((static_cast<DWORD>(h.biWidth) * h.biBitCount + 31) / 32) * 4;
+  if (stride) lines = static_cast<UINT>(std::min<DWORD>(lines, GlobalSize(block) / stride));
+  void* bits = GlobalLock(block);
+  if (!bits) return 0;
+  const INT result = lines ? GetDIBits(dc, bitmap, first, lines, bits, info, usage) : 0;
+  GlobalUnlock(block);
+  return result;
+}
+
 // VOSTA16.62
 HTASK WIN16TASKFROMHINSTANCE(HINSTANCE instance) {
   TASKENTRY t{};

@@ -50,6 +50,25 @@ TEST_F(Vosta16BitmapBitsTest, HugeBits_SetThenGetRoundTripsAcrossBands) {
   });
 }
 
+// A bitmap another DC holds cannot be selected for the bands: the call
+// fails instead of copying the band's garbage.
+TEST_F(Vosta16BitmapBitsTest, HugeBits_FailWhenTheBitmapIsHeldElsewhere) {
+  InTask([] {
+    ASSERT_NE(WIN16INITEVENTHOOK(0, WM_USER), 0u);
+    const HBITMAP bm = CreateBitmap(1024, 100, 1, 8, nullptr);
+    const HDC holder = CreateCompatibleDC(0);
+    ASSERT_NE(SelectObject(holder, bm), 0);
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 1024 * 100);
+    EXPECT_EQ(WIN16GETHUGEBITMAPBITS(bm, 1024 * 100, block), 0u);
+    EXPECT_EQ(WIN16SETHUGEBITMAPBITS(bm, 1024 * 100, block), 0u);
+    DeleteDC(holder);
+    EXPECT_EQ(WIN16GETHUGEBITMAPBITS(bm, 1024 * 100, block), 1024u * 100) << "free again";
+    GlobalFree(block);
+    DeleteObject(bm);
+    WIN16RELEASEEVENTHOOK();
+  });
+}
+
 TEST_F(Vosta16BitmapBitsTest, TaskFromInstance_FindsTheRunningTask) {
   InTask([] {
     EXPECT_EQ(WIN16TASKFROMHINSTANCE(0), 0);

@@ -188,12 +188,13 @@ TEST_F(Vosta16InputTest, Hooks_GrabsRedrawAndLowerItem) {
   wc.lpszClassName = "V16PLAIN";
   static std::vector<LPARAM> redraws;
   static int forwarded;
+  static HTASK lockedDuring;
   redraws.clear();
   forwarded = 0;
   AsServer([&wc](EventQueueView) {
     RegisterClass(&wc);
     static WNDPROC serverProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-      if (m == WM_USER + 9) ++forwarded;
+      if (m == WM_USER + 9) ++forwarded, lockedDuring = IsTaskLocked();
       return DefWindowProc(h, m, w, l);
     };
     WNDCLASS sc{};
@@ -240,6 +241,16 @@ TEST_F(Vosta16InputTest, Hooks_GrabsRedrawAndLowerItem) {
     ASSERT_EQ(redraws.size(), 1u);
     EXPECT_EQ(redraws[0], 0);
     EXPECT_EQ(forwarded, 1);
+
+    // A locked task is unlocked while the server takes the message, and
+    // locked again after.
+    LockCurrentTask(TRUE);
+    forwarded = 0;
+    SendMessage(other, WM_SYSCOLORCHANGE, 0, 0);
+    EXPECT_EQ(forwarded, 1);
+    EXPECT_EQ(lockedDuring, 0);
+    EXPECT_EQ(IsTaskLocked(), GetCurrentTask());
+    LockCurrentTask(FALSE);
 
     // "&Lower" goes on a system menu once, after maximize, and goes again.
     HMENU sys = CreatePopupMenu();

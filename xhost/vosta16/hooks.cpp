@@ -24,10 +24,15 @@ bool win16IsTopLevelWindow(HWND h) {
   return false;
 }
 
+// A locked task is unlocked while the server takes the message, and
+// locked again after.
 void Forward(MessageHook& hook, WPARAM wParam, LPARAM record) {
+  const bool locked = IsTaskLocked() != 0;
+  if (locked) LockCurrentTask(FALSE);
   hook.forwarding = true;
   SendMessage(hook.target, hook.message, wParam, record);
   hook.forwarding = false;
+  if (locked) LockCurrentTask(TRUE);
 }
 
 void win16AddLowerMenuItem(HMENU menu) {

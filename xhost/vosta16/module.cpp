@@ -4,21 +4,24 @@
 #include "xhost/srvstart.h"
 #include "xhost/vosta16/bitmap_bits.h"
 #include "xhost/vosta16/draw.h"
+#include "xhost/vosta16/memory.h"
 #include "xhost/vosta16/palette.h"
+#include "xhost/vosta16/shapes.h"
 #include "xhost/vosta16/state.h"
+#include "xhost/vosta16/wave.h"
 
 namespace pcv::vosta16 {
 
 namespace {
 
-// Library start and exit: GDI's palette-realisation hook point goes in and
-// out with the library.
+// Library start and exit: USER's and GDI's hook points go in and out with
+// the library.
 int LibMain(HINSTANCE, WORD, WORD, LPSTR) {
-  win16InstallPalettePatch();
+  win16InstallPatches();
   return 1;
 }
 int Wep(int) {
-  win16RemovePalettePatch();
+  win16RemovePatches();
   return 1;
 }
 
@@ -75,6 +78,20 @@ const ModuleDef kVosta16{
             V16_ROW(60, WIN16GETHUGEBITMAPBITS),
             V16_ROW(61, WIN16SETHUGEBITMAPBITS),
             V16_ROW(62, WIN16TASKFROMHINSTANCE),
+            V16_ROW(63, WIN16GETDIBITS),
+            V16_ROW(64, WIN16MEMSCANAVAIL),
+            V16_ROW(65, WIN16MEMAVAIL),
+            V16_ROW(66, WIN16ALLOCATEBLOCK),
+            V16_ROW(67, WIN16FREEBLOCK),
+            V16_ROW(68, WIN16FINDTIME),
+            V16_ROW(70, WIN16REGISTERWINDOWSHAPE),
+            V16_ROW(71, _WIN16SHAPEHEAD),
+            V16_ROW(72, _WIN16RGNCACHE),
+            V16_ROW(80, WIN16WAVEOPENDEVICE),
+            V16_ROW(81, WIN16WAVEWRITEDEVICE),
+            V16_ROW(82, WIN16WAVEPOLLDEVICE),
+            V16_ROW(83, WIN16WAVECLOSEDEVICE),
+            V16_ROW(84, WIN16WAVEQUERYCAPABILITIES),
         },
     .libMain = LibMain,
     .wep = Wep,
@@ -89,6 +106,10 @@ const ModuleDef& Vosta16Module() {
 
 Vosta16State& State() {
   return DllData<Vosta16State>(kVosta16);
+}
+
+Vosta16State* LoadedState() {
+  return FindDllData<Vosta16State>(kVosta16);
 }
 
 }  // namespace pcv::vosta16

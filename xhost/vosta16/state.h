@@ -31,6 +31,11 @@ struct Vosta16State {
   WORD paletteDevice = 0;
   int realizeHook = 0;
   HDC memoryDcs[2] = {0, 0};  // the band copy's pair, while the server runs  // GDI's realisation hook while installed
+  DWORD dpmiPageSize = 0;       // asked of DPMI on first use
+  FARPTR shapeHead = 0;         // the newest WindowShape, null when none
+  FARPTR shapeCache = 0;        // the region cache, while USER's hook points are ours
+  HGLOBAL shapeCacheBlock = 0;
+  FARPTR waveHead = 0;          // the newest WaveDevice, null when none
   HTASK server = 0;
   WORD reserved = 0;
   WORD wakeMessage = 0;
@@ -49,5 +54,8 @@ struct Vosta16State {
 };
 
 Vosta16State& State();
+// The state while the library is loaded, else nullptr (for hook points
+// that USER may call as the PC goes down).
+Vosta16State* LoadedState();
 
 }  // namespace pcv::vosta16

@@ -98,6 +98,7 @@ class Xvfb {
   std::string SocketPath() const {
     return std::string("/tmp/.X11-unix/X").append(std::to_string(display_));
   }
+  int Display() const { return display_; }
 
  private:
   bool StartOn(const std::string& exe, int display) {

@@ -1,0 +1,300 @@
+// LPRECV on a PC with Windows Sockets, against Debian's rlpr, rlpq and
+// rlprm and scripted netcat sessions on the loopback.  Text jobs are read
+// back from the printer's PDF (pdftotext, pdfinfo); raw jobs are compared
+// byte for byte.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/kernel/kernel.h"
+#include "platform/stubs/stubs.h"
+#include "platform/user/user.h"
+#include "platform/winsock/winsock_module.h"
+#include "socket/vostsock.h"
+#include "testsupport/host_peer.h"
+#include "testsupport/pc_fixture.h"
+#include "testsupport/pdf.h"
+
+namespace {
+
+using namespace win16;
+namespace fs = std::filesystem;
+using pcv::testing::CommandOutput;
+using pcv::testing::FilesIn;
+using pcv::testing::HostProcess;
+using pcv::testing::PdfLines;
+using pcv::testing::PdfPages;
+
+constexpr UINT WM_LPRECV_SET_SPOOL_DIR = WM_USER + 11;
+constexpr UINT WM_LPRECV_PRINT_TEMP = WM_USER + 12;
+
+// Whether a socket listens on the loopback port now (one look, no wait).
+bool Listening(int port) {
+  char want[40];
+  std::snprintf(want, sizeof want, ":%04X 00000000:0000 0A", port);
+  std::ifstream f("/proc/net/tcp");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.find(want) != std::string::npos) return true;
+  return false;
+}
+
+class LprecvTest : public pcv::testing::PcFixture {
+ protected:
+  int port = pcv::testing::FreePort();
+  bool autoStart = true;
+
+  void configure(pcv::PcConfig& c) override { c.settings["winsock.port.515"] = std::to_string(port); }
+  void SetUp() override {
+    PcFixture::SetUp();
+    installModule(pcv::vostsock::VostsockModule());
+    installModule(pcv::vostsock::VkmainModule());
+    installModule(pcv::winsock::WinsockModule());
+    installModule(*pcv::FindModuleDef("LPRECV"), "C:\\VOSTA");
+    writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\r\nnet-network-software-type=winsock\r\n");
+    writeFile("C:\\WINDOWS\\WIN.INI", "[windows]\r\ndevice=PC-Vosta Printer,PCVPRN,LPT1:\r\n");
+    fs::create_directories(hostPath("C:\\SPOOL"));
+    if (!autoStart) return;
+    // LPRECV starts, and the X server gives it its spool directory.
+    spawn("xserver", [] {
+      ASSERT_GT(WinExec("C:\\VOSTA\\LPRECV.EXE", SW_SHOWMINNOACTIVE), 32u);
+      HWND w = FindWindow("KTR_LprecvWClass", nullptr);
+      ASSERT_NE(w, 0);
+      HGLOBAL dir = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 16);
+      std::strcpy(static_cast<char*>(GlobalLock(dir)), "C:\\SPOOL");
+      GlobalUnlock(dir);
+      PostMessage(w, WM_LPRECV_SET_SPOOL_DIR, dir, 0);
+      // The block is the receiver's to free; it lives while we do.
+      while (GlobalSize(dir)) Yield();
+    });
+    runFor([&] { return Listening(port); });
+  }
+  void TearDown() override {
+    spawn("closer", [] {
+      if (HWND w = FindWindow("KTR_LprecvWClass", nullptr)) PostMessage(w, WM_CLOSE, 0, 0);
+    });
+    runFor(nullptr);
+    EXPECT_EQ(FindWindow("KTR_LprecvWClass", nullptr), 0);
+    PcFixture::TearDown();
+  }
+  // Runs the PC until `done` (or every task ended), for at most 20 s.
+  void runFor(const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    run([&] { return (done && done()) || std::chrono::steady_clock::now() > limit; });
+  }
+  // Runs a host command while the PC serves it; its output.  With `result`,
+  // the PC runs on until the job gave a result: printed, spooled or a box.
+  std::string serve(const std::string& command, bool result = true) {
+    const fs::path outFile = root_ / "peer.out";
+    const size_t reports = pc().reports().size(), boxes = pcv::user::MessageBoxLog().size();
+    HostProcess peer({"sh", "-c", command + " >'" + outFile.string() + "' 2>&1"});
+    EXPECT_TRUE(peer.started());
+    runFor([&] { return peer.finished(); });
+    // The job prints once the connection has ended.
+    if (result)
+      runFor([&] { return Printed(reports) || pcv::user::MessageBoxLog().size() > boxes; });
+    std::ifstream f(outFile, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  // Whether the printer or Print Manager took a job since report `from`.
+  bool Printed(size_t from) {
+    const auto& r = pc().reports();
+    for (size_t i = from; i < r.size(); ++i)
+      if (r[i].starts_with("printer: ") || r[i].starts_with("print manager: ")) return true;
+    return false;
+  }
+  std::string rlpr(const std::string& args, const std::string& file) {
+    return Rl("rlpr") + args + " '" + file + "'";
+  }
+  // An rlpr tool for queue q on the PC.  Without binding a reserved port
+  // (-N): the daemon checks none, and the eleven of them run out in
+  // TIME_WAIT when tests follow each other.
+  std::string Rl(const std::string& tool) {
+    return tool + " -N -H 127.0.0.1 --port=" + std::to_string(port) + " -Pq ";
+  }
+  std::string nc(const std::string& printfArgs) {
+    return "printf '" + printfArgs + "' | nc -N 127.0.0.1 " + std::to_string(port);
+  }
+  fs::path hostFile(const std::string& name, const std::string& bytes) {
+    const fs::path p = root_ / name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  }
+  fs::path out() const { return root_ / "PRINTER"; }
+  static std::string Bytes(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+};
+
+TEST_F(LprecvTest, RlprJobsPrintAsTextOrRawInEitherOrder) {
+  struct Case {
+    const char* what;
+    const char* args;
+    bool binary;
+  };
+  const Case cases[] = {
+      {"control file first, f line", "", false},
+      {"data first", "--send-data-first", false},
+      {"the l line", "-l", false},
+      {"an accented byte makes it raw", "", true},
+  };
+  std::string binary = "caf\xE9 au lait\n";
+  for (int i = 0; i < 256; ++i) binary += static_cast<char>(i);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(out());
+    const std::string text = "first line of job " + std::to_string(++n) + "\nsecond line\n";
+    const fs::path file = hostFile("job" + std::to_string(n) + ".txt", c.binary ? binary : text);
+    const std::string said = serve(rlpr(c.args, file.string()));
+    SCOPED_TRACE(said);
+    if (c.binary) {
+      const auto raw = FilesIn(out(), ".prn");
+      ASSERT_EQ(raw.size(), 1u);
+      EXPECT_EQ(raw[0].filename().string().substr(0, 15), "lprecv_-_file__");
+      EXPECT_EQ(Bytes(raw[0]), binary);
+      EXPECT_TRUE(FilesIn(out(), ".pdf").empty());
+      // Raw files stay until the control file removes them.
+      for (auto& e : fs::directory_iterator(hostPath("C:\\SPOOL"))) fs::remove(e.path());
+      continue;
+    }
+    const auto pdfs = FilesIn(out(), ".pdf");
+    ASSERT_EQ(pdfs.size(), 1u);
+    EXPECT_EQ(PdfPages(pdfs[0]), 1);
+    const auto pages = PdfLines(pdfs[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0], (std::vector<std::string>{"first line of job " + std::to_string(n), "second line"}));
+    // The control file and the printed data file are gone.
+    EXPECT_TRUE(fs::is_empty(hostPath("C:\\SPOOL")));
+  }
+}
+
+TEST_F(LprecvTest, QueueAndRemoveRequestsGetTheirFixedAnswers) {
+  EXPECT_NE(serve(Rl("rlpq"), false).find(
+                "Print queue Information not available."),
+            std::string::npos);
+  EXPECT_NE(serve(Rl("rlprm") + "12", false).find(
+                "Unable to remove files from the print queue."),
+            std::string::npos);
+  // Byte for byte, with the terminating zero byte.
+  EXPECT_EQ(serve(nc("\\004q\\n") + " | od -An -c | tr -s ' '", false),
+            CommandOutput("printf 'Print queue Information not available.\\n\\0' | od -An -c | tr -s ' '"));
+}
+
+TEST_F(LprecvTest, BrokenSessionsEndOnlyThemselves) {
+  struct Case {
+    const char* what;
+    std::string script;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"a 600-byte line", std::string(600, 'x'), "lprecv: Command line too long"},
+      {"an unknown request", "\\011q\\n", "lprecv: Illegal service request"},
+      {"a connection dropped in a data file",
+       "\\002q\\n\\0031000 dfA001host\\n" + std::string(100, 'd'), "lprecv: q: Lost connection - read error!"},
+      {"a path in a data file's name", "\\002q\\n\\0033 ..\\\\AUTOEXEC.BAT\\nabc\\000",
+       "lprecv: q: readjob: ..\\AUTOEXEC.BAT: illegal path name"},
+      {"a bad subcommand", "\\002q\\n\\007 what\\n", "lprecv: q: protocol screwup"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t boxes = pcv::user::MessageBoxLog().size();
+    serve(nc(c.script));
+    ASSERT_GT(pcv::user::MessageBoxLog().size(), boxes);
+    const auto& box = pcv::user::MessageBoxLog().back();
+    EXPECT_EQ(box.text, c.box);
+    EXPECT_EQ(box.caption, "PC-Vosta Print Services Error");
+    // The partial job is gone, nothing was printed.
+    EXPECT_TRUE(fs::is_empty(hostPath("C:\\SPOOL")));
+    EXPECT_FALSE(fs::exists(hostPath("C:\\AUTOEXEC.BAT")) && Bytes(hostPath("C:\\AUTOEXEC.BAT")) == "abc");
+  }
+  std::error_code ec;
+  EXPECT_TRUE(!fs::exists(out(), ec) || fs::is_empty(out(), ec));
+  // The service goes on.
+  serve(rlpr("", hostFile("after.txt", "still printing\n").string()));
+  const auto pdfs = FilesIn(out(), ".pdf");
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(PdfLines(pdfs[0]).at(0).at(0), "still printing");
+}
+
+TEST_F(LprecvTest, WindowMessagesOfTheXServerAndTheUser) {
+  writeFile("C:\\SPOOL\\PR0007.TMP", "from the terminal\r\n");
+  spawn("xserver", [&] {
+    HWND w = FindWindow("KTR_LprecvWClass", nullptr);
+    ASSERT_NE(w, 0);
+    char title[40] = "";
+    GetWindowText(w, title, sizeof title);
+    EXPECT_STREQ(title, "PC-Vosta LPRECV");
+    EXPECT_TRUE(IsIconic(w));
+    EXPECT_EQ(SendMessage(w, WM_QUERYOPEN, 0, 0), 0);
+    SendMessage(w, WM_SYSCOMMAND, 0, 0);
+    SendMessage(w, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_TRUE(IsIconic(w));
+    PostMessage(w, WM_LPRECV_PRINT_TEMP, 7, 0);
+    // A directory that does not exist keeps the old one.
+    HGLOBAL dir = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 16);
+    std::strcpy(static_cast<char*>(GlobalLock(dir)), "C:\\NOWHERE");
+    GlobalUnlock(dir);
+    PostMessage(w, WM_LPRECV_SET_SPOOL_DIR, dir, 0);
+    while (GlobalSize(dir)) Yield();
+  });
+  runFor([&] { return fs::exists(out() / "lprecv_-_temp_file_from_KTRterm.pdf") &&
+                      pcv::user::MessageBoxLog().size() > 0; });
+  EXPECT_EQ(PdfLines(out() / "lprecv_-_temp_file_from_KTRterm.pdf").at(0).at(0), "from the terminal");
+  ASSERT_FALSE(pcv::stubs::WinHelpLog().empty());
+  EXPECT_EQ(pcv::stubs::WinHelpLog().back().data, 164u);
+  ASSERT_FALSE(pcv::user::MessageBoxLog().empty());
+  EXPECT_EQ(pcv::user::MessageBoxLog().back().text, "unable to cd to specified directory");
+  // Jobs still land in the old spool directory.
+  serve(rlpr("", hostFile("again.txt", "same spool\n").string()));
+  EXPECT_EQ(FilesIn(out(), ".pdf").size(), 2u);
+}
+
+class LprecvStartTest : public LprecvTest {
+ protected:
+  LprecvStartTest() { autoStart = false; }
+};
+
+TEST_F(LprecvStartTest, AFailedStartSaysWhyAndEnds) {
+  struct Case {
+    const char* what;
+    const char* vostaIni;
+    bool portTaken;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"no network type", "[NVRAM]\r\n", false, "Cannot get network type"},
+      // The library starts without a network; no socket then.
+      {"a network type without a stack", "[NVRAM]\r\nnet-network-software-type=nosuchnet\r\n", false,
+       "Cannot get socket for incoming Local Print requests"},
+      {"the port is taken", "[NVRAM]\r\nnet-network-software-type=winsock\r\n", true,
+       "Cannot bind socket for incoming Local Print requests"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile("C:\\WINDOWS\\VOSTA.INI", c.vostaIni);
+    int taken = -1;
+    if (c.portTaken) {
+      taken = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(static_cast<uint16_t>(port));
+      a.sin_addr.s_addr = htonl(INADDR_ANY);
+      ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+      ASSERT_EQ(::listen(taken, 1), 0);
+    }
+    const size_t boxes = pcv::user::MessageBoxLog().size();
+    spawn("user", [] { ASSERT_GT(WinExec("C:\\VOSTA\\LPRECV.EXE", SW_SHOWMINNOACTIVE), 32u); });
+    runFor([&] { return pcv::user::MessageBoxLog().size() > boxes && !FindWindow("KTR_LprecvWClass", nullptr); });
+    if (taken >= 0) ::close(taken);
+    ASSERT_GT(pcv::user::MessageBoxLog().size(), boxes);
+    EXPECT_EQ(pcv::user::MessageBoxLog().back().text, c.box);
+    EXPECT_EQ(FindWindow("KTR_LprecvWClass", nullptr), 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+// A host Xvfb run as a child process: the X server's drawing engine.  It
+// listens on its local socket only; the display number is a free one that
+// Xvfb picks itself (-displayfd), or the one the caller names.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace pcv::xktr {
+
+class XvfbProcess {
+ public:
+  XvfbProcess() = default;
+  ~XvfbProcess() { stop(); }
+  XvfbProcess(const XvfbProcess&) = delete;
+  XvfbProcess& operator=(const XvfbProcess&) = delete;
+
+  // Starts Xvfb with one screen ("640x480x24") on display `number`, or on
+  // a free one when `number` is negative, and waits until it takes
+  // connections.  False, with the reason, when it did not come up.
+  bool start(int number, const std::string& screen, std::string* error);
+  // Ends it (SIGTERM, then reaped).
+  void stop();
+
+  bool running() const { return pid_ > 0; }
+  // ":N"; empty while not running.
+  const std::string& display() const { return display_; }
+  // Its local socket's path.
+  std::string socketPath() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace pcv::xktr
