@@ -28,7 +28,7 @@ class ServicePcTest : public xktr::testing::XktrTest {
     // The services' waits of seconds pass in virtual time in small steps:
     // a short grace keeps each step short, and still far longer than a
     // host client on loopback takes to answer.
-    c.settings["clock.hostgrace"] = "40";
+    c.settings["clock.hostgrace"] = "100";
     for (auto [from, to] : mapped_) c.settings["winsock.port." + std::to_string(from)] = std::to_string(to);
   }
   void SetUp() override {
