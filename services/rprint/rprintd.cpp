@@ -11,6 +11,7 @@
 #include "platform/pc/pc.h"
 #include "platform/user/user.h"
 #include "platform/winsock/winsock.h"
+#include "services/print/text_print.h"
 #include "services/rprint/request.h"
 #include "services/rprint/session.h"
 #include "services/rprint/text_printer.h"
@@ -28,7 +29,8 @@ namespace sc = pcv::sockclient;
 constexpr char kErrorTitle[] = "PC-Vosta Print Services Error";
 constexpr int kDirMax = 256;
 
-const resource::ResourceScript kResources{"RPRINTD ICON \"rprintd.ico\"\n", {ServiceIcon("rprintd.ico", 4, 2)}};
+const resource::ResourceScript kResources{"RPRINTD ICON \"rprintd.ico\"\n" PCV_ABORTDLG_RC,
+                                          {ServiceIcon("rprintd.ico", 4, 2)}};
 
 
 struct PrintdState {
@@ -40,7 +42,7 @@ struct PrintdState {
 PrintdState& St() { return InstanceData<PrintdState>(); }
 
 struct PrinterSetting {
-  TextPrinter printer = nullptr;
+  TextPrinter printer = print_text_file;
 };
 
 void Box(const std::string& text) { MessageBox(0, text.c_str(), kErrorTitle, MB_OKCANCEL); }

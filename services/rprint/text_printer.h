@@ -10,7 +10,8 @@ namespace pcv::services::rprint {
 // `title`, then deletes it: 0 printed or cancelled, 1 failed.
 using TextPrinter = int (*)(win16::HINSTANCE inst, const char* name, const char* dir, const char* title);
 
-// Sets the printing the service calls (per PC); returns the one before.
+// Sets the printing the service calls (per PC; the PC's GDI text printing,
+// print_text_file, unless set); returns the one before.
 TextPrinter SetTextPrinter(TextPrinter printer);
 TextPrinter CurrentTextPrinter();
 
