@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/toolhelp/toolhelp.h"
 #include "xhost/vosta16/test_fixture.h"
 
 namespace pcv::vosta16 {
@@ -16,6 +19,22 @@ BYTE Pattern(DWORD i) { return static_cast<BYTE>((i * 7 + i / 251) & 0xFF); }
 // Set then get through the band split: the bytes come back as they went.
 TEST_F(Vosta16BitmapBitsTest, HugeBits_SetThenGetRoundTripsAcrossBands) {
   InTask([] {
+    {
+      // Before the memory DC pair exists a 200 KB bitmap takes one plain
+      // call with the caller's count.
+      const HBITMAP bm = CreateBitmap(512, 400, 1, 8, nullptr);
+      const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 512 * 400);
+      auto* p = static_cast<BYTE*>(GlobalLock(block));
+      for (DWORD i = 0; i < 512 * 400; ++i) p[i] = Pattern(i);
+      GlobalUnlock(block);
+      EXPECT_EQ(WIN16SETHUGEBITMAPBITS(bm, 512 * 400, block), 512u * 400);
+      std::vector<BYTE> back(512 * 400);
+      EXPECT_EQ(GetBitmapBits(bm, 512 * 400, back.data()), 512 * 400);
+      EXPECT_EQ(back[512 * 399 + 7], Pattern(512 * 399 + 7));
+      EXPECT_EQ(WIN16GETHUGEBITMAPBITS(bm, 300, block), 300u);
+      GlobalFree(block);
+      DeleteObject(bm);
+    }
     ASSERT_NE(WIN16INITEVENTHOOK(0, WM_USER), 0u);  // makes the memory DC pair
     struct Row {
       int width, height;
@@ -72,6 +91,10 @@ TEST_F(Vosta16BitmapBitsTest, HugeBits_FailWhenTheBitmapIsHeldElsewhere) {
 TEST_F(Vosta16BitmapBitsTest, TaskFromInstance_FindsTheRunningTask) {
   InTask([] {
     EXPECT_EQ(WIN16TASKFROMHINSTANCE(0), 0);
+    TASKENTRY t{};
+    t.dwSize = sizeof t;
+    ASSERT_TRUE(TaskFindHandle(&t, GetCurrentTask()));
+    EXPECT_EQ(WIN16TASKFROMHINSTANCE(t.hInst), GetCurrentTask());
   });
 }
 

@@ -8,7 +8,16 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/paint.h"
+#include "testsupport/xvfb.h"
 #include "xhost/vosta16/test_fixture.h"
+
+// Xlib last: its macros would rename gtest's and the PC's names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#undef None
+#undef Bool
+#undef Status
 
 namespace pcv::vosta16 {
 namespace {
@@ -110,6 +119,68 @@ TEST_F(Vosta16ShapesTest, Shape_CutsDrawingAndHitTesting) {
   });
 }
 
+// X's shape extension as the oracle: a white window below a black shaped
+// one, on an Xvfb and on the PC's screen, give the same pixels.
+constexpr RECT kOracleArea{100, 100, 300, 300};
+const RECT kOracleShape[] = {{100, 100, 150, 300}, {250, 100, 300, 300}, {140, 150, 260, 170}, {180, 250, 185, 255}};
+
+std::vector<bool> ShapedWithXlib(const std::string& display) {
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return {};
+  const Window root = DefaultRootWindow(d);
+  const int w = kOracleArea.right - kOracleArea.left, h = kOracleArea.bottom - kOracleArea.top;
+  const Window below = XCreateSimpleWindow(d, root, kOracleArea.left, kOracleArea.top, w, h, 0, 0, WhitePixel(d, 0));
+  const Window above = XCreateSimpleWindow(d, root, kOracleArea.left, kOracleArea.top, w, h, 0, 0, BlackPixel(d, 0));
+  std::vector<XRectangle> rects;
+  for (const RECT& r : kOracleShape) {
+    rects.push_back(XRectangle{static_cast<short>(r.left - kOracleArea.left), static_cast<short>(r.top - kOracleArea.top),
+                               static_cast<unsigned short>(r.right - r.left), static_cast<unsigned short>(r.bottom - r.top)});
+  }
+  XShapeCombineRectangles(d, above, ShapeBounding, 0, 0, rects.data(), static_cast<int>(rects.size()), ShapeSet,
+                          Unsorted);
+  XMapWindow(d, below);
+  XMapWindow(d, above);
+  XSync(d, False);
+  XImage* img = XGetImage(d, root, kOracleArea.left, kOracleArea.top, static_cast<unsigned>(w),
+                          static_cast<unsigned>(h), AllPlanes, ZPixmap);
+  std::vector<bool> white(static_cast<size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) white[static_cast<size_t>(y * w + x)] = (XGetPixel(img, x, y) & 0xFF) > 0x7F;
+  }
+  XDestroyImage(img);
+  XCloseDisplay(d);
+  return white;
+}
+
+TEST_F(Vosta16ShapesTest, Shape_MatchesXShapeOnXvfbPixelForPixel) {
+  pcv::testing::Xvfb xvfb;
+  ASSERT_FALSE(xvfb.display().empty()) << "Xvfb did not start";
+  const std::vector<bool> want = ShapedWithXlib(xvfb.display());
+  ASSERT_FALSE(want.empty());
+  InTask([&want] {
+    RegisterClasses();
+    const HWND below = Popup("BELOW", kOracleArea);
+    const HWND above = Popup("ABOVE", kOracleArea);
+    WIN16REGISTERWINDOWSHAPE(above, static_cast<WORD>(std::size(kOracleShape)), kOracleShape);
+    Repaint(below);
+    Repaint(above);
+    const uint8_t white = Pixel(200, 120);  // between the bars, above the cross-bar
+    int bad = 0;
+    std::string first;
+    const int w = kOracleArea.right - kOracleArea.left;
+    for (int y = 0; y < kOracleArea.bottom - kOracleArea.top; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const bool on = Pixel(kOracleArea.left + x, kOracleArea.top + y) == white;
+        if (on != want[static_cast<size_t>(y * w + x)] && ++bad <= 8)
+          first += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+      }
+    }
+    EXPECT_EQ(bad, 0) << "pixels differ, first:" << first;
+    DestroyWindow(above);
+    DestroyWindow(below);
+  });
+}
+
 TEST_F(Vosta16ShapesTest, Register_TheListAndItsBlocks) {
   InTask([] {
     RegisterClasses();
@@ -163,6 +234,21 @@ TEST_F(Vosta16ShapesTest, Register_TheListAndItsBlocks) {
     EXPECT_EQ(_WIN16SHAPEHEAD(), 0u);
     EXPECT_EQ(cache()->window, 0);
     DestroyWindow(b);
+  });
+}
+
+// The library's exit takes every shape and USER's hook points with it.
+TEST_F(Vosta16ShapesTest, LibraryExit_LeavesWindowsRectangular) {
+  InTask([] {
+    RegisterClasses();
+    const HWND w = Popup("ABOVE", RECT{0, 0, 100, 100});
+    const RECT corner[] = {{0, 0, 10, 10}};
+    ASSERT_NE(WIN16REGISTERWINDOWSHAPE(w, 1, corner), 0);
+    EXPECT_EQ(WindowFromPoint(POINT{50, 50}), GetDesktopWindow());
+    FreeLibrary(GetModuleHandle("VOSTA16"));
+    ASSERT_EQ(GetModuleHandle("VOSTA16"), 0) << "unloaded";
+    EXPECT_EQ(WindowFromPoint(POINT{50, 50}), w);
+    DestroyWindow(w);
   });
 }
 

@@ -15,12 +15,14 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
 #include "platform/pc/pc.h"
+#include "platform/user/paint.h"
 #include "testsupport/xvfb.h"
 #include "xhost/vosta16/draw.h"
 #include "xhost/vosta16/vosta16.h"
 
 // Xlib last: its macros would rename the PC's names.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef None
 #undef Bool
 #undef Status
@@ -49,6 +51,7 @@ double Rate(int perCall, const std::function<void()>& batch) {
 
 struct Rates {
   double boxes = 0, points = 0, blits = 0;
+  bool drawn = false;  // the first box really is on the screen
 };
 
 std::vector<RECT16> Boxes() {
@@ -83,6 +86,10 @@ Rates WithXlib(const std::string& display) {
     XFillRectangles(d, root, gc, rects.data(), kBatch);
     XSync(d, False);
   });
+  if (XImage* img = XGetImage(d, root, rects[0].x + 5, rects[0].y + 5, 1, 1, AllPlanes, ZPixmap)) {
+    r.drawn = XGetPixel(img, 0, 0) == WhitePixel(d, 0);
+    XDestroyImage(img);
+  }
   r.points = Rate(kBatch, [&] {
     XDrawPoints(d, root, gc, points.data(), kBatch, CoordModeOrigin);
     XSync(d, False);
@@ -103,7 +110,9 @@ Rates WithExports() {
   SelectObject(hdc, GetStockObject(WHITE_PEN));
   const std::vector<RECT16> boxes = Boxes();
   const std::vector<POINT16> points = Points();
+  PatBlt(hdc, 0, 0, kW, kH, BLACKNESS);
   r.boxes = Rate(kBatch, [&] { pcv::vosta16::WIN16SIMPLEFILLBOXES(hdc, PATCOPY, kBatch, boxes.data()); });
+  r.drawn = GetPixel(hdc, boxes[0].left + 5, boxes[0].top + 5) == RGB(255, 255, 255);
   r.points = Rate(kBatch, [&] { pcv::vosta16::WIN16SIMPLEPOLYPOINT(hdc, kBatch, points.data()); });
   r.blits = Rate(kBatch, [&] {
     for (int i = 0; i < kBatch; ++i) {
@@ -153,7 +162,8 @@ int main() {
   std::printf("%-22s %14.0f %14.0f\n", "10x10 filled box", e.boxes, x.boxes);
   std::printf("%-22s %14.0f %14.0f\n", "1x1 point", e.points, x.points);
   std::printf("%-22s %14.0f %14.0f\n", "100x100 blit", e.blits, x.blits);
+  std::printf("boxes drawn: exports %s, Xvfb %s\n", e.drawn ? "yes" : "NO", x.drawn ? "yes" : "NO");
   std::printf("goal: ratio >= 1 (10x10 boxes)\n");
   std::printf("ratio=%.2f\n", x.boxes > 0 ? e.boxes / x.boxes : 0.0);
-  return e.boxes > 0 && x.boxes > 0 ? 0 : 1;
+  return e.drawn && x.drawn ? 0 : 1;
 }
