@@ -63,8 +63,11 @@ double Timed(const std::vector<std::string>& argv, size_t bytes, const Runner& r
   return bytes / s / 1e6;
 }
 
+// tftp-hpa: "get REMOTE LOCAL", "put LOCAL REMOTE".
 std::vector<std::string> Tftp(int port, const char* verb, const fs::path& local, const std::string& remote) {
-  return {"tftp", "127.0.0.1", std::to_string(port), "-m", "octet", "-c", verb, local.string(), remote};
+  const bool get = verb == std::string("get");
+  return {"tftp", "127.0.0.1", std::to_string(port), "-m", "octet", "-c", verb,
+          get ? remote : local.string(), get ? local.string() : remote};
 }
 
 // The rounds of gets, then of puts, of every size against the server on
@@ -113,10 +116,13 @@ Figures AgainstTftpsvc(const fs::path& top) {
     win16::LoadLibrary("VOSTSOCK.DLL");
     vk::VKDATA d{};
     vk::VKSTARTUP(2, "NONET", nullptr, &d);
-    if (pcv::ui::OpenConfigService() != 0) return 1;
-    pcv::ui::SetConfigString(pcv::services::tftp::kRootKey, "C:\\TFTP");
-    pcv::ui::SetConfigBool(pcv::services::tftp::kOverwriteKey, 1);
-    pcv::ui::ApplyConfig();
+    if (pcv::ui::OpenConfigService() != 0 ||
+        pcv::ui::SetConfigString(pcv::services::tftp::kRootKey, "C:\\TFTP") != 0 ||
+        pcv::ui::SetConfigBool(pcv::services::tftp::kOverwriteKey, 1) != 0 || pcv::ui::ApplyConfig() != 0) {
+      std::fprintf(stderr, "the X server stand-in did not take the settings\n");
+      pc.scheduler().stop();
+      return 1;
+    }
     win16::WinExec("TFTPSVC", win16::SW_SHOWMINIMIZED);
     while (!pcv::services::testing::HostPortBound(port, SOCK_DGRAM)) win16::Yield();
     const int idle = eventfd(0, EFD_CLOEXEC);
