@@ -381,6 +381,15 @@ const ApplyEffect kApplyEffects[] = {
        }
      }},
     {"diag-log-file", [](const Value& v) { OpenLogFile(v.text.value_or("")); }},
+    // The file transfer service reads its two settings again.
+    {"exec-tftpsvc-root-directory",
+     [](const Value&) {
+       if (HWND h = FindWindow("KTR_VSTftpsvcWClass", nullptr)) PostMessage(h, WM_USER + 11, 0, 0);
+     }},
+    {"exec-tftp-overwrite-files",
+     [](const Value&) {
+       if (HWND h = FindWindow("KTR_VSTftpsvcWClass", nullptr)) PostMessage(h, WM_USER + 12, 0, 0);
+     }},
 };
 
 void Apply() {

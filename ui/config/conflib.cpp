@@ -36,7 +36,6 @@ struct UiConfigState {
   bool bypass = false;
   bool readOnly = false;
   bool quit = false;
-  ConflibBuild build = ConflibBuild::UserInterface;
   ~UiConfigState() {
     if (session) {
       std::free(session->buffer);
@@ -46,7 +45,14 @@ struct UiConfigState {
 };
 
 UiConfigState& St() { return Pc::current().state<UiConfigState>(); }
-bool Tftp() { return St().build == ConflibBuild::Tftp; }
+
+// The client is compiled into each program: the build belongs to the task
+// that runs it, so the TFTP service and the user interface share a PC.
+struct ConflibBuildOfTask {
+  ConflibBuild build = ConflibBuild::UserInterface;
+};
+ConflibBuild& TaskBuild() { return Pc::current().currentTask()->state_of<ConflibBuildOfTask>().build; }
+bool Tftp() { return Pc::current().currentTask() && TaskBuild() == ConflibBuild::Tftp; }
 
 char* HeapCopy(const char* p, size_t n) {
   char* c = static_cast<char*>(std::malloc(n + 1));
@@ -235,8 +241,8 @@ bool ReadOnlyRefused(bool intSetter) {
 
 }  // namespace
 
-void SetConflibBuild(ConflibBuild build) { St().build = build; }
-ConflibBuild CurrentConflibBuild() { return St().build; }
+void SetConflibBuild(ConflibBuild build) { TaskBuild() = build; }
+ConflibBuild CurrentConflibBuild() { return Tftp() ? ConflibBuild::Tftp : ConflibBuild::UserInterface; }
 
 WORD ConflibStartFlags(bool networkNamed) {
   WORD flags = networkNamed ? 0x0303 : 0x0301;

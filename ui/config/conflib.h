@@ -39,8 +39,8 @@ enum ConnectStatus : int16_t {
 };
 
 enum class ConflibBuild { UserInterface, Tftp };
-// Which program the client is built into (per PC; the user interface's by
-// default).
+// Which program the client is built into (per task; the user interface's
+// by default).
 void SetConflibBuild(ConflibBuild build);
 ConflibBuild CurrentConflibBuild();
 // The flag words the program starts the socket library with: 0x1303 or
