@@ -598,7 +598,6 @@ int VsuiWinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int s
         SetDialog3dLook(p.threeD);
         InstallMainLoopHandlers();
         if (CreateMainDialog()) {
-          ui::SetCommandStarter({ui::StartCommand, ui::ClearMinimizeWhenDone, ui::CopyLocalHostName});
           ui::ListenUiNotify();
           if (IsXServerRunning()) p.serverState = SERVER_RUNNING;
           DestroyTitleBanner();
