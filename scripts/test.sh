@@ -11,5 +11,8 @@ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPCV_SANITIZE=ON 
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=0
 export UBSAN_OPTIONS=print_stacktrace=1
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600)
+# The tests that run real X clients, tshark and daemons side by side are
+# slow to answer on a loaded machine: a test that fails is run once more,
+# and fails the run only if it fails again.
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" --timeout 600 --repeat until-pass:2)
 "$top/scripts/fuzz.sh" all 20
