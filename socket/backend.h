@@ -32,7 +32,7 @@ bool backendBound();
 // what a failing call reports).
 WORD backendError();
 
-// Module sockets (Part of VKSOCKET and the calls by kind).
+// Module sockets (VKSOCKET's side and the calls by kind).
 INT moduleCreate(int s, INT family, INT type, INT protocol);
 INT moduleBind(int s, const void* address, INT length);
 INT moduleListen(int s);
@@ -64,7 +64,7 @@ ModuleSelect moduleSelectPrepare(const SocketSet& read, const SocketSet& write, 
 int moduleSelectPoll(const ModuleSelect& ms, const SocketSet& read, const SocketSet& write, int count,
                      SocketSet& readOut, SocketSet& writeOut);
 
-// Request 11: the host record (Part of the record's layout) for a name, or
+// Request 11: the host record (laid out as NetHostRecord) for a name, or
 // nullptr with the back-end error kept.  The record and what it points at
 // lie in the transfer buffer until the next request.
 const net::NetHostRecord* moduleHostByName(LPCSTR name);

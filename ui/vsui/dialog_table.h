@@ -172,7 +172,7 @@ HFONT DialogFont();
 void HandleDialogCommand(HWND window, WORD id, HWND control, WORD notification);
 void HandleScroll(HWND window, WORD code, WORD position, HWND scrollBar);
 HBRUSH SetControlColors(HWND dialog, HDC dc, HWND control, WORD type);
-// The help command of the menus (Part of the main menus); the engine calls
+// The help command of the menus (the main menus' code); the engine calls
 // it for command 1501.
 using HelpCommand = void (*)(HWND window);
 void SetHelpCommand(HelpCommand command);
@@ -186,7 +186,7 @@ void SetStatusText(DialogRow* row, const char* text);
 void ShowControlHelp(HWND window, HWND under);
 void ShowMenuHelp(WORD id, WORD flags);
 int16_t TabControlNotify(DialogRow* dialog, ControlRow* control, WORD notification);
-// The starter page's hover highlight (Part of the starter page).
+// The starter page's hover highlight (the starter page's own code).
 using HoverHook = void (*)(ControlRow* row);
 void SetHoverHook(HoverHook hook);
 

@@ -186,8 +186,8 @@ int WaitForEvents() {
       due[i] = true;
     }
   }
-  // FIXME: the XDMCP query's end and the log page's redraw run here with
-  // their Parts.
+  // FIXME: the XDMCP query's end and the log page's redraw run here once
+  // the host list and the log page are built.
   if (due[DL_COMMAND]) ui::CollectCommandResponse(ui::COLLECT_REPORT);
   sc::sockerrno() = sc::kEINTR;
   return -1;

@@ -92,7 +92,7 @@ void HandleStartArgument(HGLOBAL block);
 void HandleColormapAtOnce(HGLOBAL block);
 void SetServerState(int16_t state);
 
-// Opening a connection file (Part of the connection records); until it is
+// Opening a connection file (the connection records' reader); until it is
 // set the file is only logged.  Returns 1 when a connection was started.
 using OpenConnectionFileProc = int (*)(const char* path);
 void SetOpenConnectionFile(OpenConnectionFileProc proc);

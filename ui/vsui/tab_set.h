@@ -119,7 +119,7 @@ void DestroyTabSetPages(TabSetEntry* entries);
 TabSetEntry* FindTabSetOfPage(int dialogIndex);
 bool IsTabSetId(WORD id);
 void HandleTabSetNotify(HWND owner, WORD pageId, WORD code);
-// The starter page's initialisation (Part of the starter page) and the
+// The starter page's initialisation (the starter page's own code) and the
 // availability rule of the connection tabs, run by notification 1.
 using PageCreatedHook = void (*)(HWND owner, DialogRow* page);
 void SetStarterInitHook(PageCreatedHook hook);
