@@ -4,9 +4,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +13,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/pc/pc.h"
+#include "xserver/engine/xvfb_process.h"
 #include "xserver/xdmcp_packet.h"
 
 namespace pcv::xktr {
@@ -40,7 +39,7 @@ struct Session {
   LoginReport report = nullptr;
   LoginWake wake = nullptr;
   Phase phase = Phase::StartDisplay;
-  pid_t xvfb = -1;
+  XvfbProcess xvfb;
   int pipe = -1, pipeWatch = -1;
   std::string number;
   int display = -1;
@@ -56,10 +55,6 @@ struct Session {
   Session& operator=(const Session&) = delete;
   // A PC that goes away with a session still open leaves no display behind.
   ~Session() {
-    if (xvfb > 0) {
-      kill(xvfb, SIGTERM);
-      waitpid(xvfb, nullptr, 0);
-    }
     if (pipe >= 0) close(pipe);
     if (udp >= 0) close(udp);
   }
@@ -92,11 +87,7 @@ void Finish(Session& s, uint8_t code, const std::string& text) {
   if (s.pipe >= 0) close(s.pipe);
   if (s.udp >= 0) close(s.udp);
   s.pipe = s.udp = -1;
-  if (s.xvfb > 0) {
-    kill(s.xvfb, SIGTERM);
-    waitpid(s.xvfb, nullptr, 0);
-    s.xvfb = -1;
-  }
+  s.xvfb.stop();
   if (s.report) s.report(code, s.id, text);
 }
 
@@ -111,26 +102,12 @@ void Send(Session& s, const std::string& packet) {
 // The display: a host Xvfb that picks its own number and listens on TCP,
 // where the display manager connects.
 bool StartDisplay(Session& s) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  const pid_t pid = fork();
-  if (pid < 0) {
-    close(fds[0]);
-    close(fds[1]);
+  std::string error;
+  int ready = -1;
+  if (!s.xvfb.spawn(-1, {"-listen", "tcp", "-screen", "0", "1024x768x24"}, &ready, &error))
     return false;
-  }
-  if (pid == 0) {
-    close(fds[0]);
-    fcntl(fds[1], F_SETFD, 0);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-listen", "tcp", "-screen", "0", "1024x768x24",
-           nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  fcntl(fds[0], F_SETFL, O_NONBLOCK);
-  s.xvfb = pid;
-  s.pipe = fds[0];
+  fcntl(ready, F_SETFL, O_NONBLOCK);
+  s.pipe = ready;
   s.pipeWatch = Pc::current().scheduler().watchFd(s.pipe, POLLIN, s.wake);
   s.next = GetTickCount() + kDisplayStartMs;
   return true;
@@ -196,6 +173,11 @@ void ReadDisplayNumber(Session& s) {
   const size_t lf = s.number.find('\n');
   if (lf == std::string::npos) {
     if (n == 0) Fail(s, "The X display for the XDM session did not start.");
+    return;
+  }
+  s.number.resize(lf);
+  if (!s.xvfb.setDisplay(s.number)) {
+    Fail(s, "The X display for the XDM session did not start.");
     return;
   }
   s.display = std::atoi(s.number.c_str());
@@ -275,8 +257,7 @@ void Timer(Session& s) {
 
 void Serve(Session& s) {
   if (s.phase == Phase::Done) return;
-  if (s.xvfb > 0 && waitpid(s.xvfb, nullptr, WNOHANG) == s.xvfb) {
-    s.xvfb = -1;
+  if (s.xvfb.exited()) {
     if (s.up) Finish(s, LOGIN_ENDED, "");
     else Fail(s, "The X display for the XDM session ended.");
     return;

@@ -19,7 +19,8 @@ constexpr int kStartMs = 20000;
 
 }  // namespace
 
-bool XvfbProcess::start(int number, const std::string& screen, std::string* error) {
+bool XvfbProcess::spawn(int number, const std::vector<std::string>& options, int* ready,
+                        std::string* error) {
   stop();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) {
@@ -37,9 +38,9 @@ bool XvfbProcess::start(int number, const std::string& screen, std::string* erro
     ::closefrom(4);
     std::vector<const char*> argv = {"Xvfb"};
     if (number >= 0) argv.push_back(numberArg.c_str());
-    for (const char* a : {"-displayfd", "3", "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                          "-noreset"})
-      argv.push_back(a);
+    argv.push_back("-displayfd");
+    argv.push_back("3");
+    for (const std::string& o : options) argv.push_back(o.c_str());
     argv.push_back(nullptr);
     ::execvp("Xvfb", const_cast<char* const*>(argv.data()));
     ::_exit(127);
@@ -50,26 +51,47 @@ bool XvfbProcess::start(int number, const std::string& screen, std::string* erro
     *error = "cannot start Xvfb";
     return false;
   }
+  *ready = fds[0];
+  return true;
+}
+
+bool XvfbProcess::setDisplay(const std::string& number) {
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+  display_ = ":" + number;
+  return true;
+}
+
+bool XvfbProcess::exited() {
+  if (pid_ <= 0 || ::waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+  pid_ = -1;
+  display_.clear();
+  return true;
+}
+
+bool XvfbProcess::start(int number, const std::string& screen, std::string* error) {
+  int ready = -1;
+  if (!spawn(number, {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, &ready, error))
+    return false;
   // Xvfb writes its display number once it takes connections.
   std::string got;
   char c;
-  pollfd p{fds[0], POLLIN, 0};
+  pollfd p{ready, POLLIN, 0};
   while (true) {
     int r = ::poll(&p, 1, kStartMs);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
-    ssize_t n = ::read(fds[0], &c, 1);
+    ssize_t n = ::read(ready, &c, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n != 1 || c == '\n') break;
     got += c;
   }
-  ::close(fds[0]);
-  if (got.empty() || got.find_first_not_of("0123456789") != std::string::npos) {
+  ::close(ready);
+  if (!setDisplay(got)) {
     stop();
-    *error = number >= 0 ? "Xvfb did not start on display " + numberArg : "Xvfb did not start";
+    *error = number >= 0 ? "Xvfb did not start on display :" + std::to_string(number)
+                         : "Xvfb did not start";
     return false;
   }
-  display_ = ":" + got;
   return true;
 }
 

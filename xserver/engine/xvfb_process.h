@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace pcv::xktr {
 
@@ -20,6 +21,15 @@ class XvfbProcess {
   // a free one when `number` is negative, and waits until it takes
   // connections.  False, with the reason, when it did not come up.
   bool start(int number, const std::string& screen, std::string* error);
+  // Starts Xvfb on display `number` (a free one when negative) with
+  // `options` after it and returns at once: `*ready` is a pipe's read end
+  // (the caller's to close) where Xvfb writes its display number, a line,
+  // once it takes connections.  Give that number to `setDisplay`.
+  bool spawn(int number, const std::vector<std::string>& options, int* ready, std::string* error);
+  // The display number Xvfb wrote; false when it is not one.
+  bool setDisplay(const std::string& number);
+  // Whether it has ended by itself (then it is reaped and not running).
+  bool exited();
   // Ends it (SIGTERM, then reaped).
   void stop();
 
