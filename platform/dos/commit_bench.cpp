@@ -1,6 +1,7 @@
-// The cost of committing every write (INT 21h 68h, an fsync) as the socket
-// library's file sockets do, against plain writes, through the DOS file
-// services on a host folder.  Prints both and, last, ratio = commit / plain.
+// The cost of committing every write (INT 21h 68h) as the socket library's
+// file sockets do, against plain writes, through the DOS file services on a
+// host folder; the close that puts the file on the disk is counted too.
+// Prints both and, last, ratio = commit / plain.
 #include <unistd.h>
 
 #include <chrono>
@@ -31,8 +32,8 @@ double WriteNs(bool commit, int writes) {
       pcv::dos::Write(h, record.data(), static_cast<uint32_t>(record.size()), &err);
       if (commit) pcv::dos::Commit(h, &err);
     }
-    ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / writes;
     pcv::dos::Close(h, &err);
+    ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / writes;
   }
   std::filesystem::remove_all(root);
   return ns;

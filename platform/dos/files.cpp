@@ -67,12 +67,20 @@ uint8_t HostAttributes(const fs::path& host, const struct stat& st) {
   return a;
 }
 
-// A host file behind a DOS handle.
+// A host file behind a DOS handle.  Writes go straight to the host file,
+// with nothing held back in the PC, so whatever a program wrote is the
+// host's once the write returns and outlives the PC process, ended or
+// killed.  A commit asks for more, the file on the disk itself: the host is
+// told to put it there when the file's last handle is closed, so that a
+// program committing each small record (the file sockets do) does not wait
+// for the disk every time, as with DOS's write-behind cache.
 class HostFile : public DosFile {
  public:
   HostFile(int fd, int drive) : fd_(fd), drive_(drive) {}
   ~HostFile() override {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    if (committed_) ::fsync(fd_);
+    ::close(fd_);
   }
   bool isDevice() const override { return false; }
 
@@ -145,11 +153,8 @@ class HostFile : public DosFile {
     return r;
   }
 
-  bool commit(uint16_t* err) override {
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
-      *err = ErrorOfErrno(errno);
-      return false;
-    }
+  bool commit(uint16_t*) override {
+    committed_ = true;
     return true;
   }
 
@@ -171,6 +176,7 @@ class HostFile : public DosFile {
   int fd_;
   int drive_;
   bool written_ = false;
+  bool committed_ = false;  // the host syncs the file at its close
 };
 
 // SHARE's checks between the opens of one file anywhere on the PC.  The

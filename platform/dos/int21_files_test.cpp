@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -128,6 +129,23 @@ TEST_F(Int21Test, CreateWriteSeekRead_CarryAndErrors) {
     EXPECT_TRUE(r.carry()) << c.name;
     EXPECT_EQ(r.ax(), c.err) << std::hex << int(c.ah) << " " << c.name;
   }
+}
+
+// What a program wrote and committed is on the host even when the PC
+// process is killed before the file is closed.
+TEST_F(Int21Test, CommittedFile_OutlivesTheKilledProcess) {
+  EXPECT_EXIT(
+      {
+        uint16_t err = 0;
+        const int h = Create("C:\\KEPT.DAT", 0, false, &err);
+        for (int i = 0; i < 3; ++i) {
+          Write(h, "record\n", 7, &err);
+          Commit(h, &err);
+        }
+        raise(SIGKILL);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(readFile("C:\\KEPT.DAT"), "record\nrecord\nrecord\n");
 }
 
 TEST_F(Int21Test, FindFirstNext_WalksADirectoryThroughTheDta) {
