@@ -245,15 +245,23 @@ void Scheduler::drainPosted() {
   for (auto& fn : work) fn();
 }
 
-bool Scheduler::pollHost(int timeoutMs) {
+void Scheduler::noteQuietPoll(const std::vector<pollfd>& fds) {
+  if (!current_) return;
+  current_->quietFds_ = fds;
+  current_->quietRound_ = round_;
+}
+
+bool Scheduler::pollHost(int timeoutMs, const std::vector<pollfd>& quiet) {
   std::vector<pollfd> pfds;
   std::vector<int> ids;
-  pfds.reserve(fds_.size() + 1);
+  pfds.reserve(fds_.size() + 1 + quiet.size());
   pfds.push_back(pollfd{wakeFd_, POLLIN, 0});
   for (auto& w : fds_) {
     pfds.push_back(pollfd{w.fd, w.events, 0});
     ids.push_back(w.id);
   }
+  // Descriptors that tasks poll themselves only end the wait.
+  for (const pollfd& q : quiet) pfds.push_back(pollfd{q.fd, q.events, 0});
   int n = ::poll(pfds.data(), pfds.size(), timeoutMs);
   if (n <= 0) return false;
   if (pfds[0].revents) {
@@ -262,7 +270,7 @@ bool Scheduler::pollHost(int timeoutMs) {
     (void)r;
     drainPosted();
   }
-  for (size_t i = 1; i < pfds.size(); ++i) {
+  for (size_t i = 1; i <= ids.size(); ++i) {
     if (!pfds[i].revents) continue;
     int id = ids[i - 1];
     // The callback may unwatch descriptors: look it up again.
@@ -296,6 +304,22 @@ void Scheduler::waitForHostOrJump(uint64_t next) {
   }
 }
 
+void Scheduler::waitWhileQuiet(uint64_t now) {
+  // Every ready task only yielded, each right after its poll of host
+  // descriptors found them quiet.  Polling again at once would only spin
+  // (and take the processor from the host peer that is to answer): the PC
+  // waits until one of them or a watched one is ready, up to the next
+  // timer and at most a millisecond, since the tasks may be counting time.
+  std::vector<pollfd> quiet;
+  for (Task* t : readyQueue_) {
+    if (t->quietRound_ != round_ || t->state != TaskState::Ready) return;
+    quiet.insert(quiet.end(), t->quietFds_.begin(), t->quietFds_.end());
+  }
+  const uint64_t next = clock_.nextDeadline();
+  if (quiet.empty() || next <= now) return;
+  pollHost(1, quiet);
+}
+
 void Scheduler::reap() {
   reapPending_ = false;
   // Keep dead tasks' records until nothing can switch to them.
@@ -319,6 +343,7 @@ void Scheduler::run(const std::function<bool()>& until) {
 
     if (!readyQueue_.empty()) {
       quietSinceMs_ = 0;
+      ++round_;
       if (!clock_.isVirtual() && now != lastRealPollMs_) {
         lastRealPollMs_ = now;
         pollHost(0);
@@ -345,6 +370,8 @@ void Scheduler::run(const std::function<bool()>& until) {
         // next timer, and look at the host.
         clock_.advanceTo(std::min(clock_.nextDeadline(), now + 1));
         if (!fds_.empty()) pollHost(0);
+      } else if (activity_ == before && !stopRequested_) {
+        waitWhileQuiet(now);
       }
       continue;
     }

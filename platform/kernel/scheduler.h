@@ -88,6 +88,9 @@ class Task {
   void* asanFakeStack_ = nullptr;
   const void* stackBottom_ = nullptr;
   size_t stackSize_ = 0;
+  // The host descriptors the task last found quiet, and in which round.
+  std::vector<pollfd> quietFds_;
+  uint64_t quietRound_ = 0;
 };
 
 class Scheduler {
@@ -149,6 +152,11 @@ class Scheduler {
   // LockCurrentTask: while locked, Yield and waits do not switch away.
   void lockCurrent(bool lock);
   bool currentLocked() const;
+
+  // A task that polled these host descriptors, found them quiet and is
+  // about to yield idly says so: when every ready task did, the PC waits
+  // for them in poll() instead of running the polls again at once.
+  void noteQuietPoll(const std::vector<pollfd>& fds);
 
   // Host descriptors: the callback runs in the scheduler's context.
   int watchFd(int fd, short events, FdCallback cb);
@@ -231,7 +239,8 @@ class Scheduler {
   void unwindInsteadOfSwitch();
   void unwindAfterSwitch();
   void reap();
-  bool pollHost(int timeoutMs);
+  bool pollHost(int timeoutMs, const std::vector<pollfd>& quiet = {});
+  void waitWhileQuiet(uint64_t now);
   void drainPosted();
   void waitForHostOrJump(uint64_t next);
 
@@ -261,6 +270,7 @@ class Scheduler {
   size_t directBudget_ = 0;
   Task* handoff_ = nullptr;  // the task that just passed the processor on
   uint64_t activity_ = 0;  // bumped by wake() and busy yields
+  uint64_t round_ = 0;     // rounds of the ready tasks, counted
   uint64_t lastRealPollMs_ = 0;
   int pendingThreadWork_ = 0;
   void (*yieldHook_)() = nullptr;

@@ -229,6 +229,59 @@ TEST_F(TaskTest, VirtualTime_HostPeerAnsweringWithinTheGraceIsNotCutShort) {
   EXPECT_LT(got.first, 20u);
 }
 
+// A task that polls a host descriptor itself, finds it quiet and yields
+// (a select that does not wait, then a peek at its messages) does not spin
+// in real time: the PC waits for the descriptor, a millisecond at a time.
+// It goes on at once when the descriptor is ready or another task works.
+TEST_F(RealTimeTaskTest, QuietPollThenIdleYield_WaitsInsteadOfSpinning) {
+  LoopbackPair pair;
+  bool neighbourWorks = false, done = false;
+  struct Case {
+    const char* what;
+    bool ready, neighbour, waits;
+  } cases[] = {
+      {"quiet", false, false, true},
+      {"readable", true, false, false},
+      {"a neighbour works", false, true, false},
+  };
+  std::vector<long> elapsedMs;
+  pcv::Task* neighbour = nullptr;
+  spawn("poller", [&] {
+    auto& sched = pcv::Pc::current().scheduler();
+    char byte;
+    for (const Case& c : cases) {
+      if (c.ready) EXPECT_EQ(write(pair.theirs, "x", 1), 1);
+      neighbourWorks = c.neighbour;
+      if (c.neighbour) sched.wake(neighbour);
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 20; ++i) {
+        sched.noteQuietPoll({pollfd{pair.ours, POLLIN, 0}});
+        sched.yield(true);
+      }
+      elapsedMs.push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                std::chrono::steady_clock::now() - start)
+                                                .count()));
+      if (c.ready) EXPECT_EQ(read(pair.ours, &byte, 1), 1);
+    }
+    done = true;
+    sched.wake(neighbour);
+  });
+  spawn("neighbour", [&] {
+    auto& sched = pcv::Pc::current().scheduler();
+    neighbour = pcv::Pc::current().currentTask();
+    while (!done) {
+      if (neighbourWorks) sched.yield(false);
+      else sched.wait();
+    }
+  });
+  run();
+  ASSERT_EQ(elapsedMs.size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].waits) EXPECT_GE(elapsedMs[i], 15) << cases[i].what;
+    else EXPECT_LT(elapsedMs[i], 15) << cases[i].what;
+  }
+}
+
 TEST_F(TaskTest, CurrentTask_HasTdbAndPdb) {
   HTASK seen = 0;
   UINT pdb = 0;

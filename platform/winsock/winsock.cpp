@@ -508,7 +508,13 @@ INT select(INT, WS_FD_SET* readfds, WS_FD_SET* writefds, WS_FD_SET* exceptfds, c
     for (auto& p : pfds) p.revents = 0;
     n = ::poll(pfds.data(), pfds.size(), 0);
     if (n < 0) return FailHost();
-    if (n > 0 || waitMs == 0) break;
+    if (n > 0) break;
+    if (waitMs == 0) {
+      // A caller that asks without waiting polls: the PC may wait for
+      // these when it has nothing else to do.
+      Pc::current().scheduler().noteQuietPoll(pfds);
+      break;
+    }
     long left = waitMs < 0 ? -1 : static_cast<long>(deadline - Pc::current().clock().nowMs());
     if (waitMs > 0 && left <= 0) break;
     S().blocking = true;

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -136,6 +137,48 @@ TEST_F(WinsockDllTest, Cleanup_TakesTheTasksSocketsWithIt) {
     WSACleanup();
   });
   run();
+}
+
+// In real time, a program that polls a quiet socket (a select that does not
+// wait, then a peek at its messages) lets the PC wait for the socket
+// instead of spinning; a datagram that is there is seen at once.
+class RealTimeWinsockTest : public WinsockDllTest {
+ protected:
+  void configure(pcv::PcConfig& c) override { c.virtualTime = false; }
+};
+
+TEST_F(RealTimeWinsockTest, PollingSelect_LetsThePcWaitForAQuietSocket) {
+  long quietMs = 0;
+  int seen = -1;
+  spawn("app", [&] {
+    Startup();
+    SOCKET s = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
+    SOCKADDR_IN a = Loopback(0);
+    ASSERT_EQ(bind(s, &a, sizeof a), 0);
+    INT length = sizeof a;
+    ASSERT_EQ(getsockname(s, &a, &length), 0);
+    const TIMEVAL zero{0, 0};
+    auto poll = [&] {
+      WS_FD_SET set{1, {s}};
+      const INT n = select(0, &set, nullptr, nullptr, &zero);
+      MSG m;
+      PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+      return n;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(poll(), 0);
+    quietMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    SOCKET peer = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
+    ASSERT_EQ(sendto(peer, "x", 1, 0, &a, sizeof a), 1);
+    for (int i = 0; i < 1000 && seen < 1; ++i) seen = poll();
+    closesocket(peer);
+    closesocket(s);
+    WSACleanup();
+  });
+  run();
+  EXPECT_GE(quietMs, 15);
+  EXPECT_EQ(seen, 1);
 }
 
 class ProductStackTest : public WinsockDllTest {
