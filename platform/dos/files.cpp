@@ -106,10 +106,13 @@ class HostFile : public DosFile {
       *err = kErrWriteProtected;
       return -1;
     }
+    written_ = true;
+    const int64_t room = FreeBytes(drive_);
+    // With no free space to keep count of, the host's write alone.
+    if (count > 0 && room == INT64_MAX) return hostWrite(buf, count, err);
     off_t pos = ::lseek(fd_, 0, SEEK_CUR);
     struct stat st {};
     ::fstat(fd_, &st);
-    written_ = true;
     if (count == 0) {
       // A write of nothing sets the file's size to the position.
       if (::ftruncate(fd_, pos) != 0) {
@@ -120,21 +123,15 @@ class HostFile : public DosFile {
       return 0;
     }
     int64_t growth = std::max<int64_t>(0, int64_t(pos) + count - st.st_size);
-    int64_t room = FreeBytes(drive_);
     if (growth > room) {
       // Disk full: DOS writes what fits and reports the shorter count.
       int64_t fits = std::max<int64_t>(0, int64_t(st.st_size) + room - pos);
       count = static_cast<uint32_t>(std::min<int64_t>(fits, count));
       if (count == 0) return 0;
     }
-    ssize_t n = ::write(fd_, buf, count);
-    if (n < 0) {
-      if (errno == ENOSPC) return 0;
-      *err = ErrorOfErrno(errno);
-      return -1;
-    }
-    AdjustFreeBytes(drive_, -std::max<int64_t>(0, int64_t(pos) + n - st.st_size));
-    return static_cast<int32_t>(n);
+    const int32_t n = hostWrite(buf, count, err);
+    if (n > 0) AdjustFreeBytes(drive_, -std::max<int64_t>(0, int64_t(pos) + n - st.st_size));
+    return n;
   }
 
   int64_t seek(int64_t offset, int origin, uint16_t* err) override {
@@ -173,6 +170,16 @@ class HostFile : public DosFile {
   }
 
  private:
+  // One write to the host file; a full host disk gives the count 0, as DOS
+  // reports a full disk.
+  int32_t hostWrite(const uint8_t* buf, uint32_t count, uint16_t* err) {
+    ssize_t n = ::write(fd_, buf, count);
+    if (n >= 0) return static_cast<int32_t>(n);
+    if (errno == ENOSPC) return 0;
+    *err = ErrorOfErrno(errno);
+    return -1;
+  }
+
   int fd_;
   int drive_;
   bool written_ = false;
