@@ -185,6 +185,7 @@ void Scheduler::wait() {
     return;
   }
   self->state = TaskState::Waiting;
+  self->waitRound_ = round_;
   switchToScheduler();
 }
 
@@ -251,7 +252,8 @@ void Scheduler::noteQuietPoll(const std::vector<pollfd>& fds) {
   current_->quietRound_ = round_;
 }
 
-bool Scheduler::pollHost(int timeoutMs, const std::vector<pollfd>& quiet) {
+bool Scheduler::pollHost(int timeoutMs, const std::vector<pollfd>& quiet,
+                         const std::vector<Task*>& quietOwners) {
   std::vector<pollfd> pfds;
   std::vector<int> ids;
   pfds.reserve(fds_.size() + 1 + quiet.size());
@@ -279,6 +281,13 @@ bool Scheduler::pollHost(int timeoutMs, const std::vector<pollfd>& quiet) {
       FdCallback cb = it->cb;
       cb(pfds[i].revents);
     }
+  }
+  // A waiting task's quiet descriptor that became ready: its hook once.
+  for (size_t i = 0; i < quietOwners.size(); ++i) {
+    Task* t = quietOwners[i];
+    if (!pfds[1 + ids.size() + i].revents || t->quietRound_ == 0) continue;
+    t->quietRound_ = 0;
+    if (t->state == TaskState::Waiting && quietReadyHook_) quietReadyHook_(*t);
   }
   return true;
 }
@@ -397,7 +406,22 @@ void Scheduler::run(const std::function<bool()>& until) {
                       ? -1
                       : static_cast<int>(std::min<uint64_t>(next > now ? next - now : 0, 60000));
     uint64_t t0 = monotonicMs();
-    pollHost(timeout);
+    if (clock_.isVirtual()) {
+      pollHost(timeout);
+    } else {
+      // Tasks that went to wait right after their own poll of host
+      // descriptors found them quiet hear when one becomes ready.
+      std::vector<pollfd> quiet;
+      std::vector<Task*> owners;
+      for (auto& t : tasks_) {
+        if (t->state != TaskState::Waiting || t->quietRound_ == 0 || t->quietRound_ != t->waitRound_) continue;
+        for (const pollfd& q : t->quietFds_) {
+          quiet.push_back(q);
+          owners.push_back(t.get());
+        }
+      }
+      pollHost(timeout, quiet, owners);
+    }
     if (clock_.isVirtual()) {
       // While helper threads work virtual time follows real time.
       uint64_t elapsed = monotonicMs() - t0;

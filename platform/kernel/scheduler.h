@@ -88,9 +88,11 @@ class Task {
   void* asanFakeStack_ = nullptr;
   const void* stackBottom_ = nullptr;
   size_t stackSize_ = 0;
-  // The host descriptors the task last found quiet, and in which round.
+  // The host descriptors the task last found quiet, and in which round;
+  // the round in which it last began to wait.
   std::vector<pollfd> quietFds_;
   uint64_t quietRound_ = 0;
+  uint64_t waitRound_ = 0;
 };
 
 class Scheduler {
@@ -155,8 +157,11 @@ class Scheduler {
 
   // A task that polled these host descriptors, found them quiet and is
   // about to yield idly says so: when every ready task did, the PC waits
-  // for them in poll() instead of running the polls again at once.
+  // for them in poll() instead of running the polls again at once.  A task
+  // that goes on to wait (for a message, or the end of a polling step)
+  // has the hook called once when one of them becomes ready.
   void noteQuietPoll(const std::vector<pollfd>& fds);
+  void setQuietReadyHook(void (*hook)(Task&)) { quietReadyHook_ = hook; }
 
   // Host descriptors: the callback runs in the scheduler's context.
   int watchFd(int fd, short events, FdCallback cb);
@@ -239,7 +244,8 @@ class Scheduler {
   void unwindInsteadOfSwitch();
   void unwindAfterSwitch();
   void reap();
-  bool pollHost(int timeoutMs, const std::vector<pollfd>& quiet = {});
+  bool pollHost(int timeoutMs, const std::vector<pollfd>& quiet = {},
+                const std::vector<Task*>& quietOwners = {});
   void waitWhileQuiet(uint64_t now);
   void drainPosted();
   void waitForHostOrJump(uint64_t next);
@@ -274,6 +280,7 @@ class Scheduler {
   uint64_t lastRealPollMs_ = 0;
   int pendingThreadWork_ = 0;
   void (*yieldHook_)() = nullptr;
+  void (*quietReadyHook_)(Task&) = nullptr;
   int live_ = 0;              // tasks not yet dead
   bool reapPending_ = false;  // a task died since the last reap
   std::atomic<bool> postedPending_{false};

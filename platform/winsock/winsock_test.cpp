@@ -4,9 +4,11 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
@@ -179,6 +181,54 @@ TEST_F(RealTimeWinsockTest, PollingSelect_LetsThePcWaitForAQuietSocket) {
   run();
   EXPECT_GE(quietMs, 15);
   EXPECT_EQ(seen, 1);
+}
+
+// A program that found its socket quiet and then waits for a message (the
+// socket library's select between two looks) hears of the datagram at once:
+// a null message ends its wait.
+TEST_F(RealTimeWinsockTest, WaitAfterAQuietSelect_EndsWhenTheSocketIsReady) {
+  UINT woken = 0;
+  long waitedMs = -1;
+  spawn("app", [&] {
+    Startup();
+    SOCKET s = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
+    SOCKADDR_IN a = Loopback(0);
+    ASSERT_EQ(bind(s, &a, sizeof a), 0);
+    INT length = sizeof a;
+    ASSERT_EQ(getsockname(s, &a, &length), 0);
+    HWND w = NotifyWindow();
+    const UINT timer = SetTimer(w, 1, 5000, nullptr);  // only if nothing else ends the wait
+    const TIMEVAL zero{0, 0};
+    WS_FD_SET set{1, {s}};
+    std::atomic<bool> looked{false};
+    const auto start = std::chrono::steady_clock::now();
+    std::thread peer([port = ntohs(a.sin_port), &looked] {
+      while (!looked) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      to.sin_port = htons(port);
+      to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ::sendto(fd, "x", 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      ::close(fd);
+    });
+    EXPECT_EQ(select(0, &set, nullptr, nullptr, &zero), 0);
+    looked = true;
+    WaitMessage();
+    waitedMs = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    MSG m;
+    if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) woken = m.message;
+    peer.join();
+    KillTimer(w, timer);
+    DestroyWindow(w);
+    closesocket(s);
+    WSACleanup();
+  });
+  run();
+  EXPECT_EQ(woken, static_cast<UINT>(WM_NULL));
+  EXPECT_LT(waitedMs, 2500);
 }
 
 class ProductStackTest : public WinsockDllTest {
