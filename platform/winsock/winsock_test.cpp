@@ -147,6 +147,14 @@ TEST_F(WinsockDllTest, Cleanup_TakesTheTasksSocketsWithIt) {
 class RealTimeWinsockTest : public WinsockDllTest {
  protected:
   void configure(pcv::PcConfig& c) override { c.virtualTime = false; }
+  // A datagram socket bound to a free loopback port, which `a` names.
+  static SOCKET BoundDatagramSocket(SOCKADDR_IN* a) {
+    SOCKET s = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
+    *a = Loopback(0);
+    INT length = sizeof *a;
+    if (bind(s, a, sizeof *a) != 0 || getsockname(s, a, &length) != 0) return INVALID_SOCKET;
+    return s;
+  }
 };
 
 TEST_F(RealTimeWinsockTest, PollingSelect_LetsThePcWaitForAQuietSocket) {
@@ -154,11 +162,9 @@ TEST_F(RealTimeWinsockTest, PollingSelect_LetsThePcWaitForAQuietSocket) {
   int seen = -1;
   spawn("app", [&] {
     Startup();
-    SOCKET s = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
-    SOCKADDR_IN a = Loopback(0);
-    ASSERT_EQ(bind(s, &a, sizeof a), 0);
-    INT length = sizeof a;
-    ASSERT_EQ(getsockname(s, &a, &length), 0);
+    SOCKADDR_IN a{};
+    const SOCKET s = BoundDatagramSocket(&a);
+    ASSERT_NE(s, INVALID_SOCKET);
     const TIMEVAL zero{0, 0};
     auto poll = [&] {
       WS_FD_SET set{1, {s}};
@@ -191,11 +197,9 @@ TEST_F(RealTimeWinsockTest, WaitAfterAQuietSelect_EndsWhenTheSocketIsReady) {
   long waitedMs = -1;
   spawn("app", [&] {
     Startup();
-    SOCKET s = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
-    SOCKADDR_IN a = Loopback(0);
-    ASSERT_EQ(bind(s, &a, sizeof a), 0);
-    INT length = sizeof a;
-    ASSERT_EQ(getsockname(s, &a, &length), 0);
+    SOCKADDR_IN a{};
+    const SOCKET s = BoundDatagramSocket(&a);
+    ASSERT_NE(s, INVALID_SOCKET);
     HWND w = NotifyWindow();
     const UINT timer = SetTimer(w, 1, 5000, nullptr);  // only if nothing else ends the wait
     const TIMEVAL zero{0, 0};
