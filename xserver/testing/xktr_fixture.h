@@ -74,6 +74,25 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
     return reply;
   }
 
+  // What the peer sends until it closes.
+  static std::string ReadAll(INT s) {
+    std::string got;
+    char buf[512];
+    INT n;
+    while ((n = VKRECV(s, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
+
+  // One command to "execd", as the user interface sends it; the answer.
+  static std::string Exec(const std::string& command) {
+    INT s = ConnectWhenUp("execd");
+    if (s < 0) return "no execd";
+    Send(s, std::string("\0user\0user\0", 11) + command + '\0');
+    std::string answer = ReadAll(s);
+    VKCLOSESOCKET(s);
+    return answer;
+  }
+
   // All of the bytes: a local send stops at the peer's 1024-byte buffer.
   static void Send(INT s, const std::string& bytes) {
     for (size_t done = 0; done < bytes.size();) {
