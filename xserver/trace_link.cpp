@@ -19,6 +19,9 @@ constexpr WORD kHello = 2000, kData = 2001;
 constexpr WORD kOpen = 10, kClosed = 11, kFromClient = 12, kFromServer = 13;
 constexpr size_t kSliceMax = 4096;
 constexpr uint16_t kMaxClientNumber = 600;  // client * 100 + kind stays a 16-bit word
+// How long a report waits for room in the tracer's queue.
+constexpr int kPostTries = 1000;
+constexpr DWORD kPostWaitMs = 2000;
 
 struct TraceLinkState {
   bool tracing = false;
@@ -30,6 +33,19 @@ struct TraceLinkState {
 TraceLinkState& Link() { return Pc::current().state<TraceLinkState>(); }
 
 HWND Tracer() { return FindWindow("KTR-ZEB-ZEBTrace", nullptr); }
+
+// The tracer's queue holds a few messages only, and one burst of a client's
+// traffic makes many reports: while the queue is full the tracer is let
+// run, so that no report is lost, unless it takes nothing for a while.
+bool Deliver(HWND tracer, HGLOBAL block) {
+  const DWORD start = GetTickCount();
+  for (int tries = 0;; ++tries) {
+    if (PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kData, block))) return true;
+    if (!IsWindow(tracer) || tries >= kPostTries || GetTickCount() - start >= kPostWaitMs)
+      return false;
+    Yield();
+  }
+}
 
 void Post(uint16_t client, WORD kind, const char* data = nullptr, size_t n = 0) {
   HWND tracer = Tracer();
@@ -44,7 +60,7 @@ void Post(uint16_t client, WORD kind, const char* data = nullptr, size_t n = 0) 
   if (n) std::memcpy(p + 8, data, n);
   p[9 + n] = '~';
   GlobalUnlock(block);
-  if (!PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kData, block))) GlobalFree(block);
+  if (!Deliver(tracer, block)) GlobalFree(block);
 }
 
 }  // namespace
