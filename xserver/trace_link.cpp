@@ -15,7 +15,7 @@ using namespace win16;
 
 constexpr WPARAM kLinkId = 4096;
 constexpr WORD kStart = 1000, kStop = 1001, kRelease = 1002, kSuspend = 1004, kResume = 1005;
-constexpr WORD kHello = 2000, kData = 2001;
+constexpr WORD kHello = 2000, kData = 2001, kGone = 2005;
 constexpr WORD kOpen = 10, kClosed = 11, kFromClient = 12, kFromServer = 13;
 constexpr size_t kSliceMax = 4096;
 constexpr uint16_t kMaxClientNumber = 600;  // client * 100 + kind stays a 16-bit word
@@ -26,6 +26,7 @@ constexpr DWORD kPostWaitMs = 2000;
 struct TraceLinkState {
   bool tracing = false;
   bool suspended = false;
+  bool tracerBehind = false;  // the last report found no room, and went
   uint16_t lastClient = 0;
   std::set<uint16_t> traced;
 };
@@ -36,13 +37,22 @@ HWND Tracer() { return FindWindow("KTR-ZEB-ZEBTrace", nullptr); }
 
 // The tracer's queue holds a few messages only, and one burst of a client's
 // traffic makes many reports: while the queue is full the tracer is let
-// run, so that no report is lost, unless it takes nothing for a while.
-bool Deliver(HWND tracer, HGLOBAL block) {
+// run, so that no report is lost.  A tracer that takes nothing for a while
+// loses that report, and later ones are not waited for (the server serves
+// its clients on) until the tracer takes one again.
+bool PostToTracer(HWND tracer, WORD code, WORD argument) {
+  TraceLinkState& s = Link();
   const DWORD start = GetTickCount();
   for (int tries = 0;; ++tries) {
-    if (PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kData, block))) return true;
-    if (!IsWindow(tracer) || tries >= kPostTries || GetTickCount() - start >= kPostWaitMs)
+    if (PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(code, argument))) {
+      s.tracerBehind = false;
+      return true;
+    }
+    if (s.tracerBehind || !IsWindow(tracer) || tries >= kPostTries ||
+        GetTickCount() - start >= kPostWaitMs) {
+      s.tracerBehind = true;
       return false;
+    }
     Yield();
   }
 }
@@ -60,7 +70,7 @@ void Post(uint16_t client, WORD kind, const char* data = nullptr, size_t n = 0) 
   if (n) std::memcpy(p + 8, data, n);
   p[9 + n] = '~';
   GlobalUnlock(block);
-  if (!Deliver(tracer, block)) GlobalFree(block);
+  if (!PostToTracer(tracer, kData, block)) GlobalFree(block);
 }
 
 }  // namespace
@@ -73,7 +83,7 @@ void TraceLinkCommand(LPARAM lParam) {
     case kStart:
       s.tracing = true;
       s.suspended = false;
-      if (HWND tracer = Tracer()) PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kHello, 0));
+      if (HWND tracer = Tracer()) PostToTracer(tracer, kHello, 0);
       break;
     case kStop:
       s.tracing = false;
@@ -107,6 +117,14 @@ void TraceLinkClosed(uint16_t client) {
   TraceLinkState& s = Link();
   if (!s.traced.erase(client)) return;
   Post(client, kClosed);
+}
+
+void TraceLinkEnd() {
+  TraceLinkState& s = Link();
+  if (!s.tracing) return;
+  s.tracing = false;
+  s.traced.clear();
+  if (HWND tracer = Tracer()) PostToTracer(tracer, kGone, 0);
 }
 
 }  // namespace pcv::xktr

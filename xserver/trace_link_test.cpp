@@ -25,6 +25,9 @@ struct Report {
 
 struct FakeTracer {
   int hellos = 0;
+  int gones = 0;
+  bool hold = false;  // takes no messages meanwhile
+  bool done = false;  // its task ends
   std::vector<Report> reports;
   // The reports of one client, by kind (10-13).
   std::vector<Report> of(uint16_t client, uint16_t kind) const {
@@ -44,6 +47,7 @@ LRESULT TracerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_COMMAND || wParam != 4096) return DefWindowProc(hwnd, msg, wParam, lParam);
   const WORD code = LOWORD(static_cast<DWORD>(lParam));
   if (code == 2000) ++g_tracer.hellos;
+  if (code == 2005) ++g_tracer.gones;
   if (code != 2001) return 0;
   const HGLOBAL block = HIWORD(static_cast<DWORD>(lParam));
   const DWORD size = GlobalSize(block);
@@ -67,31 +71,50 @@ void Command(WORD code, WORD argument = 0) {
   for (int i = 0; i < 20; ++i) Yield();
 }
 
-class TraceLinkTest : public XktrTest {};
+// ListFonts "*", up to 65535 names: a reply of many reports' worth.
+const std::string kListFonts("\61\0\3\0\377\377\1\0*\0\0\0", 12);
+
+// The server relaying to an Xvfb, and a tracer: a window of its class in a
+// task of its own, taking its messages as they come unless held.
+class TraceLinkTest : public XktrTest {
+ protected:
+  void SetUp() override {
+    XktrTest::SetUp();
+    if (xvfb_.display().empty()) GTEST_SKIP() << "Xvfb did not start";
+    pc().config().settings["xktr.host-display"] = xvfb_.display();
+    g_tracer = {};
+    spawnServer();
+    spawn("tracer", [] {
+      WNDCLASS wc{};
+      wc.lpfnWndProc = TracerProc;
+      wc.lpszClassName = "KTR-ZEB-ZEBTrace";
+      ASSERT_TRUE(RegisterClass(&wc));
+      HWND w = CreateWindow("KTR-ZEB-ZEBTrace", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+      ASSERT_NE(w, 0);
+      while (!g_tracer.done) {
+        MSG m;
+        while (!g_tracer.hold && PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
+        Yield();
+      }
+      DestroyWindow(w);
+    });
+  }
+  // Sends ListFonts; the whole reply.
+  static std::string ListFonts(INT s) {
+    Send(s, kListFonts);
+    return ReadMessage(s, 32, 4, 4);
+  }
+  // Stops the server with the tracer still there to hear it.
+  static void End() {
+    StopServer();
+    for (int i = 0; i < 40; ++i) Yield();
+    g_tracer.done = true;
+    VKCLEANUP();
+  }
+  pcv::testing::Xvfb xvfb_;
+};
 
 TEST_F(TraceLinkTest, ReportsCarryEachClientsCodeAndEveryByteBothWays) {
-  pcv::testing::Xvfb xvfb;
-  if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb did not start";
-  pc().config().settings["xktr.host-display"] = xvfb.display();
-  g_tracer = {};
-  spawnServer();
-  bool done = false;
-  // The tracer: a window of its class in a task of its own, taking its
-  // messages as they come.
-  spawn("tracer", [&] {
-    WNDCLASS wc{};
-    wc.lpfnWndProc = TracerProc;
-    wc.lpszClassName = "KTR-ZEB-ZEBTrace";
-    ASSERT_TRUE(RegisterClass(&wc));
-    HWND w = CreateWindow("KTR-ZEB-ZEBTrace", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
-    ASSERT_NE(w, 0);
-    while (!done) {
-      MSG m;
-      while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
-      Yield();
-    }
-    DestroyWindow(w);
-  });
   std::vector<std::string> received(6);
   std::vector<std::string> sent(6);
   spawn("xclient", [&] {
@@ -111,31 +134,20 @@ TEST_F(TraceLinkTest, ReportsCarryEachClientsCodeAndEveryByteBothWays) {
       received[client - 1] = ExchangeSetup(s);
       sent[client - 1] = std::string("l\0\13\0\0\0\0\0\0\0\0\0", 12);
       if (client == 2) Command(1002, 2);
-      // ListFonts "*", up to 65535 names: a reply of many slices.
-      const std::string listFonts("\61\0\3\0\377\377\1\0*\0\0\0", 12);
-      Send(s, listFonts);
-      sent[client - 1] += listFonts;
-      std::string reply;
-      char buf[4096];
-      size_t want = 32;
-      while (reply.size() < want) {
-        INT n = VKRECV(s, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        reply.append(buf, static_cast<size_t>(n));
-        if (reply.size() >= 8)
-          want = 32 + 4 * static_cast<size_t>(static_cast<uint8_t>(reply[4]) | static_cast<uint8_t>(reply[5]) << 8 |
-                                              static_cast<uint8_t>(reply[6]) << 16);
-      }
+      const std::string reply = ListFonts(s);
+      sent[client - 1] += kListFonts;
       EXPECT_GT(reply.size(), 8u * 4096) << "many reports' worth";
       received[client - 1] += reply;
       VKCLOSESOCKET(s);
       for (int i = 0; i < 40; ++i) Yield();
     }
-    done = true;
-    StopServer();
-    VKCLEANUP();
+    // The server ends a link that is on: the tracer hears it once.
+    Command(1000);
+    End();
   });
   run();
+  EXPECT_EQ(g_tracer.hellos, 2);
+  EXPECT_EQ(g_tracer.gones, 1);
 
   for (const Report& r : g_tracer.reports) {
     EXPECT_TRUE(r.marked) << r.code;
@@ -169,6 +181,45 @@ TEST_F(TraceLinkTest, ReportsCarryEachClientsCodeAndEveryByteBothWays) {
   // Passive, then stopped: clients 4 and 6 are not reported at all.
   for (const Report& r : g_tracer.reports) EXPECT_NE(r.code / 100, 4);
   for (const Report& r : g_tracer.reports) EXPECT_NE(r.code / 100, 6);
+}
+
+TEST_F(TraceLinkTest, ATracerThatTakesNothingLosesReportsButHoldsNoClientUp) {
+  std::string first, second;
+  spawn("xclient", [&] {
+    Start();
+    VKCLOSESOCKET(ConnectWhenUp("wincfg"));
+    Command(1000);
+    INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
+    ASSERT_GE(s, 0);
+    ExchangeSetup(s);
+    for (int i = 0; i < 40; ++i) Yield();
+    const size_t before = g_tracer.reports.size();
+    // Held: its queue fills, and the client is served all the same.
+    g_tracer.hold = true;
+    first = ListFonts(s);
+    g_tracer.hold = false;
+    for (int i = 0; i < 40; ++i) Yield();
+    EXPECT_LT(g_tracer.reports.size() - before, 10u) << "a full queue's worth, no more";
+    // Taking messages again, it gets every report.
+    const size_t again = g_tracer.reports.size();
+    second = ListFonts(s);
+    for (int i = 0; i < 40; ++i) Yield();
+    std::string reported;
+    for (size_t i = again; i < g_tracer.reports.size(); ++i) {
+      if (g_tracer.reports[i].code == 113) reported += g_tracer.reports[i].data;
+      if (g_tracer.reports[i].code == 112) {
+        EXPECT_TRUE(g_tracer.reports[i].data == kListFonts);
+      }
+    }
+    EXPECT_EQ(reported.size(), second.size());
+    VKCLOSESOCKET(s);
+    End();
+  });
+  run();
+  // The held client got its whole reply: the same, but for its sequence number.
+  EXPECT_GT(first.size(), 8u * 4096);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_TRUE(first.substr(4) == second.substr(4));
 }
 
 }  // namespace
