@@ -3,7 +3,10 @@
 // reaching the PC's display over TCP.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
@@ -28,41 +31,79 @@ class ZebtraceXktrTest : public XktrTest {
     XktrTest::SetUp();
     installModule(*pcv::FindModuleDef("ZEBTRACE"));
   }
+
+  // The server relaying to an Xvfb, ZEBTRACE linked to it, and one X client
+  // of a PC task: after its set-up `body` goes on with it; then it closes,
+  // and the tracer and the server end.  The client's trace file's records,
+  // or nothing without an Xvfb.
+  std::optional<std::vector<pcv::tracer::testing::StoredRecord>> TraceOneClient(
+      const std::function<void(HWND frame, INT s)>& body) {
+    pcv::testing::Xvfb xvfb;
+    if (xvfb.display().empty()) return std::nullopt;
+    pc().config().settings["xktr.host-display"] = xvfb.display();
+    spawnServer();
+    spawn("xclient", [&] {
+      Start();
+      VKCLOSESOCKET(ConnectWhenUp("wincfg"));
+      ASSERT_GT(WinExec("ZEBTRACE", SW_SHOWNORMAL), 32u);
+      HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr);
+      ASSERT_NE(frame, 0);
+      SendMessage(frame, WM_COMMAND, 2019, 0);  // Start Listen
+      Pump(10);
+      INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
+      ASSERT_GE(s, 0);
+      EXPECT_GE(ExchangeSetup(s).size(), 40u);
+      body(frame, s);
+      VKCLOSESOCKET(s);
+      Pump(40);
+      PostMessage(frame, WM_CLOSE, 0, 0);
+      Pump(4);
+      StopServer();
+      VKCLEANUP();
+    });
+    run();
+    return pcv::tracer::testing::ParseTraceFile(readFile("C:\\TRACES\\TRACE_01.TRC"));
+  }
 };
 
 TEST_F(ZebtraceXktrTest, DirectLinkTracesARelayedConnection) {
-  pcv::testing::Xvfb xvfb;
-  if (xvfb.display().empty()) GTEST_SKIP() << "Xvfb did not start";
-  pc().config().settings["xktr.host-display"] = xvfb.display();
-  spawnServer();
-  std::string reply;
-  spawn("xclient", [&] {
-    Start();
-    VKCLOSESOCKET(ConnectWhenUp("wincfg"));
-    ASSERT_GT(WinExec("ZEBTRACE", SW_SHOWNORMAL), 32u);
-    HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr);
-    ASSERT_NE(frame, 0);
-    SendMessage(frame, WM_COMMAND, 2019, 0);  // Start Listen
-    Pump(10);
-    INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
-    ASSERT_GE(s, 0);
-    reply = ExchangeSetup(s);
-    VKCLOSESOCKET(s);
-    Pump(40);
-    PostMessage(frame, WM_CLOSE, 0, 0);
-    Pump(4);
-    StopServer();
-    VKCLEANUP();
+  const auto records = TraceOneClient([](HWND, INT) {});
+  if (!records) GTEST_SKIP() << "Xvfb did not start";
+  ASSERT_GE(records->size(), 4u);
+  EXPECT_EQ((*records)[0].type, pcv::tracer::kRecStatistics);
+  EXPECT_EQ((*records)[1].type, pcv::tracer::kRecClientSetup);
+  EXPECT_EQ((*records)[2].type, pcv::tracer::kRecServerSetup);
+  EXPECT_EQ(records->back().type, pcv::tracer::kRecEnd);
+}
+
+TEST_F(ZebtraceXktrTest, ReFilterWhileTheClientGoesOnLosesNoneOfItsTraffic) {
+  const std::string noOperation("\177\0\1\0", 4);
+  const std::string getInputFocus("\53\0\1\0", 4);
+  std::string focus;
+  const auto records = TraceOneClient([&](HWND frame, INT s) {
+    // Enough records that the replay lets other tasks run on its way.
+    for (int i = 0; i < 100; ++i) Send(s, noOperation);
+    Pump(20);
+    // Re-Filter replays the live trace while the client sends on.
+    PostMessage(frame, WM_COMMAND, 2021, 0);
+    for (int round = 0; round < 10; ++round) {
+      for (int i = 0; i < 10; ++i) Send(s, noOperation);
+      Send(s, getInputFocus);
+      focus += ReadMessage(s, 32, 4, 4);
+      Pump(1);
+    }
   });
-  run();
-  const auto records =
-      pcv::tracer::testing::ParseTraceFile(readFile("C:\\TRACES\\TRACE_01.TRC"));
-  ASSERT_GE(records.size(), 4u);
-  EXPECT_EQ(records[0].type, pcv::tracer::kRecStatistics);
-  EXPECT_EQ(records[1].type, pcv::tracer::kRecClientSetup);
-  EXPECT_EQ(records[2].type, pcv::tracer::kRecServerSetup);
-  EXPECT_EQ(records.back().type, pcv::tracer::kRecEnd);
-  ASSERT_GE(reply.size(), 40u);
+  if (!records) GTEST_SKIP() << "Xvfb did not start";
+  EXPECT_EQ(focus.size(), 10u * 32);
+  size_t requests = 0, replies = 0;
+  for (const auto& r : *records) {
+    requests += r.type == pcv::tracer::kRecRequest;
+    replies += r.type == pcv::tracer::kRecReply;
+  }
+  EXPECT_EQ(requests, 210u);
+  EXPECT_EQ(replies, 10u);
+  ASSERT_FALSE(records->empty());
+  EXPECT_EQ(records->back().type, pcv::tracer::kRecEnd);
 }
 
 // A PC on the Windows Sockets back end: its display takes TCP clients.
