@@ -25,6 +25,7 @@ constexpr DWORD kPostWaitMs = 2000;
 
 struct TraceLinkState {
   bool tracing = false;
+  HWND tracer = 0;  // the frame that started the link
   bool suspended = false;
   bool tracerBehind = false;  // the last report found no room, and went
   uint16_t lastClient = 0;
@@ -34,6 +35,16 @@ struct TraceLinkState {
 TraceLinkState& Link() { return Pc::current().state<TraceLinkState>(); }
 
 HWND Tracer() { return FindWindow("KTR-ZEB-ZEBTrace", nullptr); }
+
+// Whether the link is on.  It ends with the frame that started it: a
+// tracer started later is not reported to until it starts a link itself.
+bool Linked(TraceLinkState& s) {
+  if (s.tracing && !IsWindow(s.tracer)) {
+    s.tracing = false;
+    s.traced.clear();
+  }
+  return s.tracing;
+}
 
 // The tracer's queue holds a few messages only, and one burst of a client's
 // traffic makes many reports: while the queue is full the tracer is let
@@ -58,8 +69,9 @@ bool PostToTracer(HWND tracer, WORD code, WORD argument) {
 }
 
 void Post(uint16_t client, WORD kind, const char* data = nullptr, size_t n = 0) {
-  HWND tracer = Tracer();
-  if (!tracer) return;
+  TraceLinkState& s = Link();
+  if (!Linked(s)) return;
+  const HWND tracer = s.tracer;
   const DWORD size = static_cast<DWORD>(8 + n + 2);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size);
   if (!block) return;
@@ -81,12 +93,14 @@ void TraceLinkCommand(LPARAM lParam) {
   const WORD arg = HIWORD(static_cast<DWORD>(lParam));
   switch (code) {
     case kStart:
-      s.tracing = true;
+      s.tracer = Tracer();
+      s.tracing = s.tracer != 0;
       s.suspended = false;
-      if (HWND tracer = Tracer()) PostToTracer(tracer, kHello, 0);
+      if (s.tracing) PostToTracer(s.tracer, kHello, 0);
       break;
     case kStop:
       s.tracing = false;
+      s.tracer = 0;
       s.traced.clear();
       break;
     case kRelease: s.traced.erase(arg); break;
@@ -99,7 +113,7 @@ void TraceLinkCommand(LPARAM lParam) {
 uint16_t TraceLinkOpen() {
   TraceLinkState& s = Link();
   s.lastClient = static_cast<uint16_t>(s.lastClient % kMaxClientNumber + 1);
-  if (s.tracing && !s.suspended) {
+  if (Linked(s) && !s.suspended) {
     s.traced.insert(s.lastClient);
     Post(s.lastClient, kOpen);
   }
@@ -121,10 +135,10 @@ void TraceLinkClosed(uint16_t client) {
 
 void TraceLinkEnd() {
   TraceLinkState& s = Link();
-  if (!s.tracing) return;
+  if (!Linked(s)) return;
   s.tracing = false;
   s.traced.clear();
-  if (HWND tracer = Tracer()) PostToTracer(tracer, kGone, 0);
+  PostToTracer(s.tracer, kGone, 0);
 }
 
 }  // namespace pcv::xktr

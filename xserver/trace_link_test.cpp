@@ -28,6 +28,7 @@ struct FakeTracer {
   int gones = 0;
   bool hold = false;  // takes no messages meanwhile
   bool done = false;  // its task ends
+  bool renew = false;  // its window goes, and a new one comes
   std::vector<Report> reports;
   // The reports of one client, by kind (10-13).
   std::vector<Report> of(uint16_t client, uint16_t kind) const {
@@ -92,6 +93,11 @@ class TraceLinkTest : public XktrTest {
       HWND w = CreateWindow("KTR-ZEB-ZEBTrace", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
       ASSERT_NE(w, 0);
       while (!g_tracer.done) {
+        if (g_tracer.renew) {
+          DestroyWindow(w);
+          w = CreateWindow("KTR-ZEB-ZEBTrace", "", WS_POPUP, 0, 0, 1, 1, 0, 0, 0, nullptr);
+          g_tracer.renew = false;
+        }
         MSG m;
         while (!g_tracer.hold && PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
         Yield();
@@ -220,6 +226,37 @@ TEST_F(TraceLinkTest, ATracerThatTakesNothingLosesReportsButHoldsNoClientUp) {
   EXPECT_GT(first.size(), 8u * 4096);
   ASSERT_EQ(first.size(), second.size());
   EXPECT_TRUE(first.substr(4) == second.substr(4));
+}
+
+TEST_F(TraceLinkTest, TheLinkEndsWithTheTracerThatStartedIt) {
+  spawn("xclient", [&] {
+    Start();
+    VKCLOSESOCKET(ConnectWhenUp("wincfg"));
+    Command(1000);
+    // Client 1 is reported; the tracer goes (closed without stopping the
+    // link) and another comes: client 2 is not reported to it, client 3 is
+    // once it has started a link of its own.
+    for (int client = 1; client <= 3; ++client) {
+      if (client == 2) {
+        g_tracer.renew = true;
+        for (int i = 0; i < 20; ++i) Yield();
+      }
+      if (client == 3) Command(1000);
+      INT s = ConnectWhenUp("/tmp/.X11-unix/X0");
+      ASSERT_GE(s, 0);
+      ExchangeSetup(s);
+      VKCLOSESOCKET(s);
+      for (int i = 0; i < 40; ++i) Yield();
+    }
+    End();
+  });
+  run();
+  EXPECT_EQ(g_tracer.of(1, 10).size(), 1u);
+  EXPECT_EQ(g_tracer.of(1, 11).size(), 1u);
+  for (const Report& r : g_tracer.reports) EXPECT_NE(r.code / 100, 2);
+  EXPECT_EQ(g_tracer.of(3, 10).size(), 1u);
+  EXPECT_EQ(g_tracer.of(3, 11).size(), 1u);
+  EXPECT_EQ(g_tracer.hellos, 2);
 }
 
 }  // namespace
