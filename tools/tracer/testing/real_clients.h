@@ -126,6 +126,7 @@ class RealClientsRun {
   void RunClients(win16::HWND frame, bool fifthServed,
                   const std::function<std::string(const std::string&)>& readPcFile) {
     using pcv::testing::HostProcess;
+    fifthServed_ = fifthServed;
     traced_.assign(clients_.size(), {});
     stream_.assign(clients_.size(), 0);
     int connections = 0;
@@ -182,6 +183,12 @@ class RealClientsRun {
   void Check() {
     using pcv::testing::HostProcess;
     EXPECT_TRUE(fifthRefused_);
+    if (fifthServed_) {
+      // Served untraced, it prints what it prints directly.
+      const std::string file = (out_ / "direct-fifth").string();
+      HostProcess({"sh", "-c", direct_ + "xdpyinfo >" + file + " 2>&1"}).wait();
+      EXPECT_EQ(WithoutDisplayName(Slurp(out_ / "fifth")), WithoutDisplayName(Slurp(file)));
+    }
     HostFileIo io;
     RecordingHost host;
     TracerState tables(io, host);
@@ -230,6 +237,7 @@ class RealClientsRun {
   std::vector<std::string> traced_;
   std::vector<int> stream_;
   bool fifthRefused_ = false;
+  bool fifthServed_ = false;
 };
 
 }  // namespace pcv::tracer::testing
