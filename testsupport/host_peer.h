@@ -91,6 +91,18 @@ class HostProcess {
   int status_ = -1;
 };
 
+// Whether a socket listens on TCP `port` of every address now (one look
+// at the host's table, no wait, no connection made).
+inline bool Listening(int port) {
+  char want[40];
+  std::snprintf(want, sizeof want, ":%04X 00000000:0000 0A", port);
+  std::ifstream f("/proc/net/tcp");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.find(want) != std::string::npos) return true;
+  return false;
+}
+
 // Until a host process listens on the loopback port (TCP) or has bound it
 // (UDP), without connecting to it: a probe could be a one-shot listener's
 // only connection.  False after two seconds.

@@ -1121,6 +1121,7 @@ INT RunServer(LPCSTR commandLine) {
     Close(*c);
   }
   st.conns.clear();
+  TraceLinkEnd();
   for (const Listener& l : st.listeners) VKCLOSESOCKET(l.sock);
   st.listeners.clear();
   st.running = false;

@@ -32,16 +32,7 @@ using pcv::testing::PdfPages;
 constexpr UINT WM_LPRECV_SET_SPOOL_DIR = WM_USER + 11;
 constexpr UINT WM_LPRECV_PRINT_TEMP = WM_USER + 12;
 
-// Whether a socket listens on the loopback port now (one look, no wait).
-bool Listening(int port) {
-  char want[40];
-  std::snprintf(want, sizeof want, ":%04X 00000000:0000 0A", port);
-  std::ifstream f("/proc/net/tcp");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.find(want) != std::string::npos) return true;
-  return false;
-}
+using pcv::testing::Listening;
 
 class LprecvTest : public pcv::testing::PcFixture {
  protected:
