@@ -115,6 +115,7 @@ HGLOBAL GlobalHeap::alloc(uint16_t flags, uint32_t size, HANDLE owner) {
   b.owner = owner;
   b.handle = (flags & GMEM_MOVEABLE) ? static_cast<HGLOBAL>(sel & ~1) : sel;
   blocks_[sel] = b;
+  byAddress_[b.linear] = sel;
   return b.handle;
 }
 
@@ -132,10 +133,15 @@ GlobalBlock* GlobalHeap::find(HANDLE h) {
 }
 
 GlobalBlock* GlobalHeap::byLinear(uint32_t linear) {
-  for (auto& [sel, b] : blocks_) {
-    if (linear >= b.linear && linear < b.linear + b.size) return &b;
-  }
-  return nullptr;
+  auto it = byAddress_.upper_bound(linear);
+  if (it == byAddress_.begin()) return nullptr;
+  GlobalBlock& b = blocks_.at(std::prev(it)->second);
+  return linear < b.linear + b.size ? &b : nullptr;
+}
+
+const GlobalBlock* GlobalHeap::firstFrom(uint32_t linear) const {
+  auto it = byAddress_.lower_bound(linear);
+  return it == byAddress_.end() ? nullptr : &blocks_.at(it->second);
 }
 
 bool GlobalHeap::resizeSpace(GlobalBlock& b, uint32_t rounded, uint16_t flags) {
@@ -180,6 +186,7 @@ HGLOBAL GlobalHeap::realloc(HGLOBAL h, uint32_t size, uint16_t flags) {
   const uint32_t rounded = roundUp(size ? size : 1, 32);
   const uint16_t need = TilesFor(rounded);
   const uint16_t have = b->selectorCount;
+  const uint32_t oldLinear = b->linear;
   auto& ldt = Pc::current().ldt();
   auto tile = [](uint16_t first, uint16_t i) { return static_cast<uint16_t>(first + i * DescriptorTable::kIncrement); };
   // Selectors first: more tiles come from the entries right after the
@@ -214,6 +221,8 @@ HGLOBAL GlobalHeap::realloc(HGLOBAL h, uint32_t size, uint16_t flags) {
   }
   b->selectorCount = need;
   retile(*b);
+  byAddress_.erase(oldLinear);
+  byAddress_[b->linear] = b->selector;
   return b->handle;
 }
 
@@ -224,6 +233,7 @@ HGLOBAL GlobalHeap::free(HGLOBAL h) {
   dropSelectors(copy);
   giveSpace(copy.linear, copy.size);
   blocks_.erase(copy.selector);
+  byAddress_.erase(copy.linear);
   return 0;
 }
 
@@ -252,6 +262,7 @@ uint32_t GlobalHeap::dosAlloc(uint32_t size, HANDLE owner) {
   b.dos = true;
   b.handle = sel;
   blocks_[sel] = b;
+  byAddress_[linear] = sel;
   return (uint32_t(seg) << 16) | sel;
 }
 
@@ -262,6 +273,7 @@ WORD GlobalHeap::dosFree(WORD sel) {
   dropSelectors(copy);
   Pc::current().state<dos::McbChain>().free(static_cast<uint16_t>((copy.linear >> 4) & 0xFFFF));
   blocks_.erase(copy.selector);
+  byAddress_.erase(copy.linear);
   return 0;
 }
 

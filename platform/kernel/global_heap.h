@@ -62,6 +62,8 @@ class GlobalHeap {
   GlobalBlock* find(win16::HANDLE handleOrSelector);
   const std::map<win16::WORD, GlobalBlock>& blocks() const { return blocks_; }
   GlobalBlock* byLinear(uint32_t linear);
+  // The block with the lowest linear address at or above `linear`, if any.
+  const GlobalBlock* firstFrom(uint32_t linear) const;
   // Free space above 1 MB: linear start -> size.
   const std::map<uint32_t, uint32_t>& freeExtents() const { return free_; }
   void setType(win16::HGLOBAL h, uint16_t type) {
@@ -87,6 +89,7 @@ class GlobalHeap {
   std::map<uint32_t, uint32_t> free_;       // linear start -> size
   std::map<win16::WORD, GlobalBlock> blocks_;  // by first selector
   std::map<win16::WORD, win16::WORD> byHandle_;  // handle entry -> first selector
+  std::map<uint32_t, win16::WORD> byAddress_;  // linear start -> first selector
 };
 
 GlobalHeap& Heap();

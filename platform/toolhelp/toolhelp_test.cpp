@@ -9,6 +9,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/local_heap.h"
+#include "platform/kernel/tasks.h"
 #include "testsupport/pc_fixture.h"
 
 namespace {
@@ -297,6 +298,65 @@ TEST_F(ToolhelpTest, ModuleFirst_ListsSystemAndLoadedModules) {
     EXPECT_STREQ(byHandle.szModule, "KERNEL");
     EXPECT_EQ(ModuleFindHandle(&byHandle, 0x1234), 0);
     FreeLibrary(th);
+  });
+  run();
+}
+
+TEST_F(ToolhelpTest, ModuleFindHandle_NamesTheModuleBehindTheOwnersAWalkReports) {
+  spawn("starter", [&] {
+    HINSTANCE inst = WinExec("WALKPROG.EXE 0", 1);
+    ASSERT_GE(inst, 32);
+    HTASK task = 0;
+    TASKENTRY te{};
+    te.dwSize = sizeof te;
+    for (BOOL ok = TaskFirst(&te); ok; ok = TaskNext(&te)) {
+      if (te.hInst == inst) task = te.hTask;
+    }
+    ASSERT_NE(task, 0);
+    const HMODULE walkprog = GetModuleHandle("WALKPROG");
+    const struct {
+      const char* what;
+      HANDLE handle;
+      HMODULE module;  // 0: none
+    } rows[] = {
+        {"module", walkprog, walkprog},
+        {"instance", inst, walkprog},
+        {"task", task, walkprog},
+        {"its PDB", pcv::kernel::InfoOf(task)->pdbSelector, walkprog},
+        {"a task without a module", GetCurrentTask(), 0},
+        {"its PDB", GetCurrentPDB(), 0},
+        {"nothing", 0x1234, 0},
+    };
+    for (const auto& r : rows) {
+      MODULEENTRY me{};
+      me.dwSize = sizeof me;
+      EXPECT_EQ(ModuleFindHandle(&me, r.handle), r.module) << r.what;
+      if (r.module) {
+        EXPECT_STREQ(me.szModule, "WALKPROG") << r.what;
+      }
+    }
+  });
+  run();
+}
+
+// A walk looks at each entry a few times at most, however many there are.
+TEST_F(ToolhelpTest, GlobalNext_WalkCostsInProportionToTheHeap) {
+  spawn("app", [&] {
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < 1500; ++i)
+      blocks.push_back(GlobalAlloc(i % 3 ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_DISCARDABLE, 64));
+    // Holes between blocks make free entries too.
+    for (size_t i = 0; i < blocks.size(); i += 7) GlobalFree(blocks[i]);
+    for (WORD flags : {GLOBAL_ALL, GLOBAL_FREE, GLOBAL_LRU}) {
+      const uint64_t before = pcv::toolhelp::HeapWalkLooks();
+      GLOBALENTRY ge{};
+      ge.dwSize = sizeof ge;
+      uint64_t entries = 0;
+      for (BOOL ok = GlobalFirst(&ge, flags); ok; ok = GlobalNext(&ge, flags)) ++entries;
+      EXPECT_GT(entries, 100u) << flags;
+      const uint64_t looks = pcv::toolhelp::HeapWalkLooks() - before;
+      EXPECT_LT(looks, 8 * 1500u) << flags << ": " << entries << " entries";
+    }
   });
   run();
 }
