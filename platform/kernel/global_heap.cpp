@@ -1,5 +1,6 @@
 #include "platform/kernel/global_heap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos/mcb.h"
@@ -106,17 +107,49 @@ HGLOBAL GlobalHeap::alloc(uint16_t flags, uint32_t size, HANDLE owner) {
   auto& mem = Pc::current().memory();
   // Fresh blocks are always zero here; GMEM_ZEROINIT is honoured on reuse.
   std::memset(mem.host(*at, rounded), 0, rounded);
+  return add(sel, count, *at, rounded, flags, owner).handle;
+}
+
+HGLOBAL GlobalHeap::allocLow(uint16_t flags, uint32_t size, HANDLE owner) {
+  if (size < 0xA0000) {
+    if (GlobalBlock* b = lowBlock(roundUp(size ? size : 1, 32), flags, owner)) {
+      std::memset(Pc::current().memory().host(b->linear, b->size), 0, b->size);
+      return b->handle;
+    }
+  }
+  return alloc(flags, size, owner);
+}
+
+GlobalBlock* GlobalHeap::lowBlock(uint32_t bytes, uint16_t flags, HANDLE owner) {
+  auto& mcb = Pc::current().state<dos::McbChain>();
+  const uint32_t paras = bytes / 16;
+  if (paras == 0 || paras > 0xFFFF) return nullptr;
+  const uint16_t seg = mcb.allocate(static_cast<uint16_t>(paras), dos::McbChain::kOwnerDos);
+  if (!seg) return nullptr;
+  const uint32_t linear = uint32_t(seg) << 4;
+  uint16_t count = 0;
+  const uint16_t sel = makeSelectors(linear, bytes, &count);
+  if (!sel) {
+    mcb.free(seg);
+    return nullptr;
+  }
+  GlobalBlock& b = add(sel, count, linear, bytes, flags, owner);
+  b.low = true;
+  return &b;
+}
+
+GlobalBlock& GlobalHeap::add(uint16_t sel, uint16_t count, uint32_t linear, uint32_t size,
+                             uint16_t flags, HANDLE owner) {
   GlobalBlock b;
   b.selector = sel;
   b.selectorCount = count;
-  b.linear = *at;
-  b.size = rounded;
+  b.linear = linear;
+  b.size = size;
   b.flags = flags;
   b.owner = owner;
   b.handle = (flags & GMEM_MOVEABLE) ? static_cast<HGLOBAL>(sel & ~1) : sel;
-  blocks_[sel] = b;
-  byAddress_[b.linear] = sel;
-  return b.handle;
+  byAddress_[linear] = sel;
+  return blocks_[sel] = b;
 }
 
 GlobalBlock* GlobalHeap::find(HANDLE h) {
@@ -146,14 +179,34 @@ const GlobalBlock* GlobalHeap::firstFrom(uint32_t linear) const {
 
 bool GlobalHeap::resizeSpace(GlobalBlock& b, uint32_t rounded, uint16_t flags) {
   auto& mem = Pc::current().memory();
+  // A fixed block or a locked one may move only with GMEM_MOVEABLE.
+  bool mayMove = (b.flags & GMEM_MOVEABLE) ? (b.lockCount == 0 || (flags & GMEM_MOVEABLE))
+                                            : (flags & GMEM_MOVEABLE) != 0;
+  if (b.low) {
+    // In its DOS block while that can take it, else moved above 1 MB.
+    auto& mcb = Pc::current().state<dos::McbChain>();
+    const auto seg = static_cast<uint16_t>(b.linear >> 4);
+    if (rounded / 16 <= 0xFFFF && mcb.resize(seg, static_cast<uint16_t>(rounded / 16))) {
+      if (rounded > b.size) std::memset(mem.host(b.linear + b.size, rounded - b.size), 0, rounded - b.size);
+      b.size = rounded;
+      return true;
+    }
+    if (!mayMove) return false;
+    auto at = takeSpace(rounded);
+    if (!at) return false;
+    std::memcpy(mem.host(*at, rounded), mem.host(b.linear, b.size), std::min(b.size, rounded));
+    if (rounded > b.size) std::memset(mem.host(*at + b.size, rounded - b.size), 0, rounded - b.size);
+    mcb.free(seg);
+    b.linear = *at;
+    b.low = false;
+    b.size = rounded;
+    return true;
+  }
   if (rounded <= b.size) {
     if (rounded < b.size) giveSpace(b.linear + rounded, b.size - rounded);
     b.size = rounded;
     return true;
   }
-  // A fixed block or a locked one may move only with GMEM_MOVEABLE.
-  bool mayMove = (b.flags & GMEM_MOVEABLE) ? (b.lockCount == 0 || (flags & GMEM_MOVEABLE))
-                                            : (flags & GMEM_MOVEABLE) != 0;
   auto grown = free_.find(b.linear + b.size);
   if (grown != free_.end() && grown->second >= rounded - b.size) {
     uint32_t need = rounded - b.size;
@@ -231,39 +284,19 @@ HGLOBAL GlobalHeap::free(HGLOBAL h) {
   if (!b || b->dos) return h;
   GlobalBlock copy = *b;
   dropSelectors(copy);
-  giveSpace(copy.linear, copy.size);
+  if (copy.low) Pc::current().state<dos::McbChain>().free(static_cast<uint16_t>(copy.linear >> 4));
+  else giveSpace(copy.linear, copy.size);
   blocks_.erase(copy.selector);
   byAddress_.erase(copy.linear);
   return 0;
 }
 
 uint32_t GlobalHeap::dosAlloc(uint32_t size, HANDLE owner) {
-  auto& pc = Pc::current();
-  auto& mcb = pc.state<dos::McbChain>();
-  uint32_t paras = (size + 15) / 16;
-  if (paras == 0 || paras > 0xFFFF) return 0;
-  uint16_t seg = mcb.allocate(static_cast<uint16_t>(paras), dos::McbChain::kOwnerDos);
-  if (!seg) return 0;
-  uint32_t linear = uint32_t(seg) << 4;
-  uint32_t bytes = paras * 16;
-  uint16_t count = 0;
-  uint16_t sel = makeSelectors(linear, bytes, &count);
-  if (!sel) {
-    mcb.free(seg);
-    return 0;
-  }
-  GlobalBlock b;
-  b.selector = sel;
-  b.selectorCount = count;
-  b.linear = linear;
-  b.size = bytes;
-  b.flags = GMEM_FIXED;
-  b.owner = owner;
-  b.dos = true;
-  b.handle = sel;
-  blocks_[sel] = b;
-  byAddress_[linear] = sel;
-  return (uint32_t(seg) << 16) | sel;
+  if (size == 0 || size > 0xFFFF0) return 0;
+  GlobalBlock* b = lowBlock(roundUp(size, 16), GMEM_FIXED, owner);
+  if (!b) return 0;
+  b->dos = true;
+  return (uint32_t(b->linear >> 4) << 16) | b->selector;
 }
 
 WORD GlobalHeap::dosFree(WORD sel) {

@@ -61,17 +61,25 @@ class HeapView {
       }
     }
     if (flags_ == GLOBAL_LRU) return best;
-    // Free conventional memory: the free blocks of the DOS chain.
+    // Free conventional memory: the free blocks of the DOS chain, free
+    // neighbours (which DOS joins when it next searches) as one.
     if (from < (DWORD(dos::McbChain::kTop) << 4)) {
+      std::optional<GLOBALENTRY> run;
       for (auto& m : Pc::current().state<dos::McbChain>().walk()) {
         ++Looks();
         const DWORD at = (DWORD(m.mcbSegment) + 1) << 4;
-        if (m.owner != 0 || m.paragraphs == 0 || at < from) continue;
-        GLOBALENTRY e = Entry(at, DWORD(m.paragraphs) << 4);
-        e.wType = GT_FREE;
-        keep(e);
-        break;
+        const bool free = m.owner == 0 && m.paragraphs != 0 && at >= from;
+        if (run && !free) break;
+        if (!free) continue;
+        if (!run) {
+          run = Entry(at, DWORD(m.paragraphs) << 4);
+          run->wType = GT_FREE;
+        } else {
+          run->dwBlockSize = at + (DWORD(m.paragraphs) << 4) - run->dwAddress;
+          run->dwNext = run->dwAddress + run->dwBlockSize;
+        }
       }
+      if (run) keep(*run);
     }
     // Free space above 1 MB.
     auto& extents = heap_.freeExtents();
@@ -88,8 +96,9 @@ class HeapView {
     GLOBALENTRY e = Entry(b.linear, b.size);
     e.hBlock = b.handle;
     e.wcLock = b.lockCount;
-    // DOS blocks stay put for real-mode code: Windows page-locks them.
-    e.wcPageLock = b.dos ? 1 : 0;
+    // Blocks in conventional memory (DOS blocks, a library's fixed data)
+    // stay put for real-mode code: Windows page-locks them.
+    e.wcPageLock = b.low ? 1 : 0;
     e.hOwner = b.owner ? b.owner : systemOwner();
     if (kernel::IsPdb(b.owner)) e.wFlags |= GF_PDB_OWNER;
     e.wType = b.type;
