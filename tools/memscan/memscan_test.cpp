@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/clipboard/clipboard.h"
 #include "platform/controls/controls.h"
+#include "platform/extender/rorare.h"
 #include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/module.h"
@@ -17,7 +19,9 @@
 #include "platform/user/user.h"
 #include "testsupport/pc_fixture.h"
 #include "tools/list_text.h"
-#include "xserver/testing/xktr_fixture.h"
+#include "ui/icons/vsicons.h"
+#include "ui/vsui/testing/vsui_fixture.h"
+#include "xhost/srvstart.h"
 
 namespace {
 
@@ -156,15 +160,35 @@ const pcv::ModuleDef kLowHold{.name = "LOWHOLD",
                               .winMain = LowHoldMain};
 pcv::ModuleRegistration regLowHold(kLowHold);
 
-class MemscanPcTest : public pcv::xktr::testing::XktrTest {
+// The product installed and started as a user starts it: VSUI, which brings
+// up srvstart and the X server.
+class MemscanPcTest : public pcv::vsui::testing::VsuiTest {
  protected:
   void SetUp() override {
-    XktrTest::SetUp();
+    VsuiTest::SetUp();
+    for (const pcv::ModuleDef* m :
+         {&pcv::xhost::SrvstartModule(), &pcv::xhost::Vosta16Module(),
+          &pcv::xhost::VkstepdnModule(), &pcv::xhost::VsstepdnModule(),
+          &pcv::vsicons::VsiconsModule()}) {
+      installModule(*m, "C:\\PCVOSTA");
+    }
+    writeFile("C:\\WINDOWS\\VOSTA.INI",
+              "[NVRAM]\r\nunit-installation-directory=C:\\PCVOSTA\r\n"
+              "unit-files-directory-local=USER\\\r\n");
     installModule(*pcv::FindModuleDef("MEMSCAN"));
     installModule(*pcv::FindModuleDef("TOOLHELP"), "C:\\WINDOWS\\SYSTEM");
-    installModule(*pcv::FindModuleDef("ZEB3DV2"), "C:\\WINDOWS\\SYSTEM");
     installModule(*pcv::FindModuleDef("NBHPLMX"));
     installModule(kLowHold);
+  }
+
+  // Waits in steps of 50 ms of the PC's time until `done` holds.
+  static bool WaitFor(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) {
+      pcv::vostsock::SocketSet r, w;
+      pcv::vostsock::TIMEVAL t{0, 50000};
+      pcv::vostsock::VKSELECT(0, &r, &w, nullptr, &t);
+    }
+    return done();
   }
 };
 
@@ -183,22 +207,33 @@ std::map<std::string, char> OwnerRows(const std::vector<std::string>& lines) {
 }
 
 TEST_F(MemscanPcTest, CountsTheModulesOfARunningPcInTheirSets) {
-  spawnServer();
   std::map<std::string, char> rows;
   spawn("operator", [&] {
     Start();
-    pcv::vostsock::VKCLOSESOCKET(ConnectWhenUp("wincfg"));
-    ASSERT_GE(LoadLibrary("ZEB3DV2.DLL"), 32);
+    pcv::extender::InstallRorareDevice();
+    ASSERT_GE(WinExec("C:\\WINDOWS\\VSUI.EXE standalone", SW_SHOWNORMAL), 32u);
+    auto vsui = [] { return FindWindow("KTR_VSuimain", "PC-Vosta"); };
+    ASSERT_TRUE(WaitFor([&] { return vsui() && IsWindowVisible(vsui()); }));
     ASSERT_GE(LoadLibrary("NBHPARPA.DLL"), 32);
     g_release = false;
     ASSERT_GT(WinExec("LOWHOLD", SW_SHOWNORMAL), 32u);
     ASSERT_GT(WinExec("MEMSCAN", SW_SHOWNORMAL), 32u);
-    HWND main = FindWindow("MemscanWClass", nullptr);
-    ASSERT_NE(main, 0);
-    rows = OwnerRows(Lines(GetDlgItem(main, 101)));
+    HWND main = 0, list = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      main = FindWindow("MemscanWClass", nullptr);
+      list = GetDlgItem(main, 101);
+      return list && SendMessage(list, LB_GETCOUNT, 0, 0) > 0;
+    }));
+    rows = OwnerRows(Lines(list));
     PostMessage(main, WM_CLOSE, 0, 0);
     g_release = true;
-    Yield();
+    FreeLibrary(GetModuleHandle("NBHPLMX"));
+    // Quit VSUI, answering its question, and stop the server it left.
+    PostMessage(vsui(), WM_CLOSE, 0, 0);
+    HWND box = 0;
+    ASSERT_TRUE(WaitFor([&] { return (box = FindWindow("#32770", "PC-Vosta")) != 0; }));
+    PostMessage(box, WM_COMMAND, 6, MAKELONG(GetDlgItem(box, 6), BN_CLICKED));
+    EXPECT_TRUE(WaitFor([&] { return !vsui(); }));
     StopServer();
     pcv::vostsock::VKCLEANUP();
   });
@@ -206,8 +241,9 @@ TEST_F(MemscanPcTest, CountsTheModulesOfARunningPcInTheirSets) {
   // The libraries' data, the programs' PDBs and what a program took for
   // itself lie in conventional memory; the product's own count apart.
   const std::pair<const char*, char> expected[] = {
-      {"VKMAIN", 'X'},   {"ZEB3DV2", 'X'}, {"NBHPLMX", 'X'},
-      {"VOSTSOCK", 'O'}, {"MEMSCAN", 'O'}, {"OPERATOR", 'O'}, {"LOWHOLD", 'O'},
+      {"VSUI", 'X'},     {"BWMAIN", 'X'},   {"VKMAIN", 'X'},  {"ZEB3DV2", 'X'},
+      {"NBHPLMX", 'X'},  {"VOSTSOCK", 'O'}, {"XKTR", 'O'},    {"KTRTABS", 'O'},
+      {"LOWHOLD", 'O'},  {"MEMSCAN", 'O'},
   };
   for (const auto& [name, set] : expected) {
     ASSERT_TRUE(rows.count(name)) << name;
