@@ -67,16 +67,17 @@ class HeapView {
       std::optional<GLOBALENTRY> run;
       for (auto& m : Pc::current().state<dos::McbChain>().walk()) {
         ++Looks();
-        const DWORD at = (DWORD(m.mcbSegment) + 1) << 4;
-        const bool free = m.owner == 0 && m.paragraphs != 0 && at >= from;
-        if (run && !free) break;
-        if (!free) continue;
-        if (!run) {
-          run = Entry(at, DWORD(m.paragraphs) << 4);
+        const DWORD at = (DWORD(m.mcbSegment) + 1) << 4, end = at + (DWORD(m.paragraphs) << 4);
+        if (m.owner != 0 || at < from) {
+          if (run) break;
+          continue;
+        }
+        if (run) {
+          run->dwBlockSize = end - run->dwAddress;
+          run->dwNext = end;
+        } else if (end > at) {
+          run = Entry(at, end - at);
           run->wType = GT_FREE;
-        } else {
-          run->dwBlockSize = at + (DWORD(m.paragraphs) << 4) - run->dwAddress;
-          run->dwNext = run->dwAddress + run->dwBlockSize;
         }
       }
       if (run) keep(*run);
