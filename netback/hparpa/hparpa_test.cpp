@@ -182,6 +182,28 @@ TEST_P(VendorSocketsTest, DatagramsWithSocatAndHostNames) {
   run();
 }
 
+// The stack's host entry is its own, not the first asker's: a task that
+// asks after that one has ended gets its answer, and a session leaves the
+// global heap as it found it.
+TEST_P(VendorSocketsTest, HostNames_AnsweredAfterTheFirstAskerEnded) {
+  auto lookUp = [&](const char* name) {
+    spawn(name, [&] {
+      Start();
+      const net::NetHostRecord* h = moduleHostByName("127.0.0.1");
+      ASSERT_NE(h, nullptr);
+      auto* addr = static_cast<const DWORD*>(moduleHostPointer(h->addressList, 4));
+      ASSERT_NE(addr, nullptr);
+      EXPECT_EQ(*addr, htonl(INADDR_LOOPBACK));
+      VKCLEANUP();
+    });
+    run();
+  };
+  lookUp("first");
+  const auto before = GlobalBlocks();
+  lookUp("second");
+  EXPECT_EQ(GlobalBlocks(), before);
+}
+
 // Debian's telnetd on the far end: its option negotiation arrives first.
 TEST_P(VendorSocketsTest, TelnetToTelnetd) {
   if (::access("/usr/sbin/telnetd", X_OK) != 0) GTEST_SKIP() << "telnetd is not installed";

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 
+#include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/user.h"
 #include "socket/state.h"
@@ -78,6 +80,13 @@ class VostsockTest : public pcv::testing::PcFixture {
   // Posts the interrupt message to a task after `ms` of virtual time.
   void InterruptAfter(uint64_t ms, HTASK task) {
     pc().clock().after(ms, [task] { win16::PostAppMessage(task, WM_VK_INTERRUPT, 0, 0); });
+  }
+
+  // The PC's global heap: selector -> size and owner of every block.
+  static std::map<WORD, std::pair<uint32_t, HANDLE>> GlobalBlocks() {
+    std::map<WORD, std::pair<uint32_t, HANDLE>> out;
+    for (const auto& [sel, b] : kernel::Heap().blocks()) out[sel] = {b.size, b.owner};
+    return out;
   }
 
   static void NonBlocking(INT s, bool on = true) {
