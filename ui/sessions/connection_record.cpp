@@ -156,8 +156,10 @@ void FormatConnectionRecord(const ConnectionEntry& entry, char* out) {
     r += '\t';
     r += FieldOf(entry, s);
   }
-  while (!r.empty() && std::isspace(static_cast<unsigned char>(r.back()))) r.pop_back();
-  const size_t n = std::min(r.size(), static_cast<size_t>(kConnectionRecordSize - 1));
+  // Cut to the record's size first, then drop the blanks that end it, so a
+  // record read back is written the same way again.
+  size_t n = std::min(r.size(), static_cast<size_t>(kConnectionRecordSize - 1));
+  while (n > 0 && std::isspace(static_cast<unsigned char>(r[n - 1]))) --n;
   std::memcpy(out, r.data(), n);
   out[n] = 0;
 }

@@ -136,6 +136,14 @@ TEST(ConnectionRecords, ManyFieldsAndLongLines) {
   EXPECT_EQ(Summary(*e).size(), static_cast<size_t>(kConnectionSummarySize));
   e->command = std::string(2000, 'c');
   EXPECT_EQ(Record(*e).size(), static_cast<size_t>(kConnectionRecordSize - 1));
+  // A cut that ends on a blank: the blank goes, so the record read back is
+  // written the same way again.
+  e->command = "c" + std::string(kConnectionRecordSize, ' ');
+  const std::string cut = Record(*e);
+  EXPECT_EQ(cut, "rsh\th\tu\tc");
+  auto again = Parse(cut);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Record(*again), cut);
 }
 
 TEST(ConnectionStart, OneWordFieldsAreRefused) {
