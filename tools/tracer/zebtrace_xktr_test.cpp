@@ -32,6 +32,22 @@ class ZebtraceXktrTest : public XktrTest {
     installModule(*pcv::FindModuleDef("ZEBTRACE"));
   }
 
+  // Runs `body` in a task with the socket library started.  However the
+  // body ends (a failed assertion returns early), the tracer is closed and
+  // the server stopped after it, so the PC ends and the test with it.
+  void spawnUser(std::function<void()> body) {
+    spawn("user", [body] {
+      Start();
+      body();
+      if (HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr)) {
+        PostMessage(frame, WM_CLOSE, 0, 0);
+        Pump(10);
+      }
+      StopServer();
+      VKCLEANUP();
+    });
+  }
+
   // The server relaying to an Xvfb, ZEBTRACE linked to it, and one X client
   // of a PC task: after its set-up `body` goes on with it; then it closes,
   // and the tracer and the server end.  The client's trace file's records,
@@ -42,8 +58,7 @@ class ZebtraceXktrTest : public XktrTest {
     if (xvfb.display().empty()) return std::nullopt;
     pc().config().settings["xktr.host-display"] = xvfb.display();
     spawnServer();
-    spawn("xclient", [&] {
-      Start();
+    spawnUser([&] {
       VKCLOSESOCKET(ConnectWhenUp("wincfg"));
       ASSERT_GT(WinExec("ZEBTRACE", SW_SHOWNORMAL), 32u);
       HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr);
@@ -56,10 +71,6 @@ class ZebtraceXktrTest : public XktrTest {
       body(frame, s);
       VKCLOSESOCKET(s);
       Pump(40);
-      PostMessage(frame, WM_CLOSE, 0, 0);
-      Pump(4);
-      StopServer();
-      VKCLEANUP();
     });
     run();
     return pcv::tracer::testing::ParseTraceFile(readFile("C:\\TRACES\\TRACE_01.TRC"));
@@ -132,8 +143,7 @@ TEST_F(ZebtraceXktrHostClientsTest, RealHostClientsTracedByTheDirectLinkMatchDir
   RealClientsRun clients(root_ / "out", display, xvfb.Display());
   clients.StartCapture();
   spawnServer();
-  spawn("user", [&] {
-    Start();
+  spawnUser([&] {
     ASSERT_TRUE(PumpUntil([&] { return pcv::testing::Listening(6000 + display); }, 30));
     ASSERT_GT(WinExec("ZEBTRACE", SW_SHOWNORMAL), 32u);
     HWND frame = FindWindow("KTR-ZEB-ZEBTrace", nullptr);
@@ -141,10 +151,6 @@ TEST_F(ZebtraceXktrHostClientsTest, RealHostClientsTracedByTheDirectLinkMatchDir
     SendMessage(frame, WM_COMMAND, 2019, 0);  // Start Listen
     // The server serves on the client the tracer has no slot for.
     clients.RunClients(frame, true, [&](const std::string& f) { return readFile(f); });
-    PostMessage(frame, WM_CLOSE, 0, 0);
-    Pump(10);
-    StopServer();
-    VKCLEANUP();
   });
   run();
   clients.StopCapture();
