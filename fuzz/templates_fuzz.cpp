@@ -57,9 +57,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The guard is poisoned only where it starts right after the block.
     uint8_t* after = static_cast<uint8_t*>(GlobalLock(guard));
     const bool adjacent = after == base + room;
+    // Unpoisoned however Parse ends: a template that faults ends the task by
+    // unwinding it, and the guard's memory goes back to the heap poisoned.
+    struct Unpoison {
+      uint8_t* at;
+      ~Unpoison() {
+        if (at) ASAN_UNPOISON_MEMORY_REGION(at, 0x10000);
+      }
+    } unpoison{adjacent ? after : nullptr};
     if (adjacent) ASAN_POISON_MEMORY_REGION(after, 0x10000);
     Parse(data[0], block, tmpl);
-    if (adjacent) ASAN_UNPOISON_MEMORY_REGION(after, 0x10000);
     GlobalUnlock(guard), GlobalUnlock(block);
     GlobalFree(guard), GlobalFree(block);
   });
