@@ -254,7 +254,7 @@ TEST_F(RealTimeTaskTest, QuietPollThenIdleYield_WaitsInsteadOfSpinning) {
       neighbourWorks = c.neighbour;
       if (c.neighbour) sched.wake(neighbour);
       const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < 20; ++i) {
+      for (int i = 0; i < 100; ++i) {
         sched.noteQuietPoll({pollfd{pair.ours, POLLIN, 0}});
         sched.yield(true);
       }
@@ -277,8 +277,8 @@ TEST_F(RealTimeTaskTest, QuietPollThenIdleYield_WaitsInsteadOfSpinning) {
   run();
   ASSERT_EQ(elapsedMs.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    if (cases[i].waits) EXPECT_GE(elapsedMs[i], 15) << cases[i].what;
-    else EXPECT_LT(elapsedMs[i], 15) << cases[i].what;
+    if (cases[i].waits) EXPECT_GE(elapsedMs[i], 80) << cases[i].what;
+    else EXPECT_LT(elapsedMs[i], 80) << cases[i].what;
   }
 }
 
