@@ -270,15 +270,21 @@ TEST_F(RealTimeTaskTest, QuietPollThenIdleYield_WaitsInsteadOfSpinning) {
     auto& sched = pcv::Pc::current().scheduler();
     neighbour = pcv::Pc::current().currentTask();
     while (!done) {
-      if (neighbourWorks) sched.yield(false);
-      else sched.wait();
+      if (neighbourWorks) {
+        sched.yield(false);
+      } else {
+        sched.wait();
+      }
     }
   });
   run();
   ASSERT_EQ(elapsedMs.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    if (cases[i].waits) EXPECT_GE(elapsedMs[i], 80) << cases[i].what;
-    else EXPECT_LT(elapsedMs[i], 80) << cases[i].what;
+    if (cases[i].waits) {
+      EXPECT_GE(elapsedMs[i], 80) << cases[i].what;
+    } else {
+      EXPECT_LT(elapsedMs[i], 80) << cases[i].what;
+    }
   }
 }
 

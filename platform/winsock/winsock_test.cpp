@@ -193,8 +193,9 @@ TEST_F(RealTimeWinsockTest, PollingLooks_LetThePcWaitForAQuietSocket) {
       };
       const auto start = std::chrono::steady_clock::now();
       for (int i = 0; i < 20; ++i) EXPECT_EQ(poll(), 0) << c.what;
-      quietMs = static_cast<long>(
-          std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+      quietMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
       SOCKET peer = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
       ASSERT_EQ(sendto(peer, "x", 1, 0, &a, sizeof a), 1);
       for (int i = 0; i < 1000 && seen < 1; ++i) seen = poll();
@@ -239,8 +240,9 @@ TEST_F(RealTimeWinsockTest, WaitAfterAQuietSelect_EndsWhenTheSocketIsReady) {
     EXPECT_EQ(select(0, &set, nullptr, nullptr, &zero), 0);
     looked = true;
     WaitMessage();
-    waitedMs = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    waitedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
     MSG m;
     if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) woken = m.message;
     peer.join();
