@@ -29,15 +29,9 @@ namespace loop = net::loopback;
 class HostEcho {
  public:
   HostEcho() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-    ::listen(fd_, 4);
+    const pcv::testing::HostListener l = pcv::testing::ListenOnLoopback(4);
+    fd_ = l.fd;
+    port_ = static_cast<uint16_t>(l.port);
     thread_ = std::thread([this] {
       int c = ::accept(fd_, nullptr, nullptr);
       char buf[4096];
@@ -116,14 +110,7 @@ TEST_P(ChannelTest, Connect_TalksToHostListener) {
     rd.add(s);
     EXPECT_GT(VKSELECT(s + 1, &rd, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(rd.has(s));
-    std::string got;
-    while (got.size() < big.size()) {
-      char buf[3000];
-      INT n = VKRECV(s, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0) << VKGETERRNO();
-      got.append(buf, static_cast<size_t>(n));
-    }
-    EXPECT_EQ(got, big);
+    EXPECT_EQ(ReceiveExactly(s, big.size(), 3000), big);
     // Nothing more: a non-blocking read would block.
     NonBlocking(s);
     char c;
@@ -146,18 +133,7 @@ TEST_P(ChannelTest, ListenAcceptAndDatagrams) {
   std::atomic<bool> clientDone{false};
   std::string clientGot, udpGot;
   std::thread client([&] {
-    int fd = -1;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 500; ++i) {
-      fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) break;
-      ::close(fd);
-      fd = -1;
-      usleep(10000);
-    }
+    const int fd = pcv::testing::ConnectWhenListening(port);
     if (fd >= 0) {
       ::send(fd, "abc", 3, 0);
       char buf[16];
@@ -169,7 +145,7 @@ TEST_P(ChannelTest, ListenAcceptAndDatagrams) {
     int u = ::socket(AF_INET, SOCK_DGRAM, 0);
     timeval tv{0, 50000};
     ::setsockopt(u, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    a.sin_port = htons(udpPort);
+    sockaddr_in a = pcv::testing::LoopbackV4(udpPort);
     for (int i = 0; i < 200 && udpGot.empty(); ++i) {
       ::sendto(u, "ping", 4, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
       char buf[16];
@@ -181,10 +157,7 @@ TEST_P(ChannelTest, ListenAcceptAndDatagrams) {
   });
   spawn("app", [&] {
     Start();
-    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    InetAddress a = Loopback(port);
-    ASSERT_EQ(VKBIND(l, &a, sizeof a), 0);
-    ASSERT_EQ(VKLISTEN(l, 1), 0) << VKGETERRNO();
+    INT l = InetListener(port, 1);
     InetAddress from{};
     INT len = 8;  // shorter than the address: only that much is copied
     INT c = VKACCEPT(l, &from, &len);
@@ -233,14 +206,8 @@ TEST_P(ChannelTest, ListenAcceptAndDatagrams) {
 // the back end itself before it accepts.
 TEST_P(ChannelTest, ErrorText_NotInCallerBufferAndLoggedOutsideBusyMark) {
   Boot();
-  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in la{};
-  la.sin_family = AF_INET;
-  la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(lfd, reinterpret_cast<sockaddr*>(&la), sizeof la);
-  socklen_t ll = sizeof la;
-  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&la), &ll);
-  ::listen(lfd, 1);
+  const pcv::testing::HostListener host = pcv::testing::ListenOnLoopback(1);
+  const int lfd = host.fd;
   std::string logged;
   bool failing = false;
   spawn("server", [&] {
@@ -253,15 +220,13 @@ TEST_P(ChannelTest, ErrorText_NotInCallerBufferAndLoggedOutsideBusyMark) {
     InterruptAfter(5000, GetCurrentTask());
     INT c = VKACCEPT(l, nullptr, nullptr);
     ASSERT_GE(c, 0) << VKGETERRNO();
-    char buf[200];
-    INT n;
-    while ((n = VKRECV(c, buf, sizeof buf, 0)) > 0) logged.append(buf, static_cast<size_t>(n));
+    logged = ReceiveToEnd(c, 200);
     VKCLEANUP();
   });
   spawn("app", [&] {
     Start();
     INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    InetAddress a = Loopback(ntohs(la.sin_port));
+    InetAddress a = Loopback(host.port);
     ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     int peer = ::accept(lfd, nullptr, nullptr);
     linger off{1, 0};
@@ -293,20 +258,10 @@ TEST_P(ChannelTest, Select_EmulatedReadsAheadAndAcceptsAhead) {
   HostEcho echo;
   uint16_t port = FreePort();
   std::thread client([&] {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 500; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        usleep(200000);
-        ::close(fd);
-        return;
-      }
-      ::close(fd);
-      usleep(10000);
-    }
+    const int fd = pcv::testing::ConnectWhenListening(port);
+    if (fd < 0) return;
+    usleep(200000);
+    ::close(fd);
   });
   spawn("app", [&] {
     Start();
@@ -319,18 +274,8 @@ TEST_P(ChannelTest, Select_EmulatedReadsAheadAndAcceptsAhead) {
     ASSERT_GT(VKSELECT(s + 1, &rd, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(rd.has(s));
     EXPECT_TRUE(Ch().slots[modulePart(s).slot].held);
-    std::string got;
-    while (got.size() < 3) {
-      char buf[8];
-      INT n = VKRECV(s, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0) << VKGETERRNO();
-      got.append(buf, static_cast<size_t>(n));
-    }
-    EXPECT_EQ(got, "xyz");
-    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    InetAddress la = Loopback(port);
-    ASSERT_EQ(VKBIND(l, &la, sizeof la), 0);
-    ASSERT_EQ(VKLISTEN(l, 1), 0);
+    EXPECT_EQ(ReceiveExactly(s, 3, 8), "xyz");
+    INT l = InetListener(port, 1);
     SocketSet lr;
     lr.add(l);
     ASSERT_GT(VKSELECT(l + 1, &lr, nullptr, nullptr, nullptr), 0);
@@ -348,20 +293,10 @@ TEST_P(ChannelTest, Accept_DecnetFormBoundedByCallerLength) {
   Boot();
   uint16_t port = FreePort();
   std::thread client([&] {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 500; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        usleep(100000);
-        ::close(fd);
-        return;
-      }
-      ::close(fd);
-      usleep(10000);
-    }
+    const int fd = pcv::testing::ConnectWhenListening(port);
+    if (fd < 0) return;
+    usleep(100000);
+    ::close(fd);
   });
   spawn("app", [&] {
     Start();
@@ -517,14 +452,7 @@ TEST_F(VostsockTest, RunClient_NoBackEndFails1310) {
 
 TEST_F(VostsockTest, Open_MissingDllWarnsAndServesNoInternet) {
   writeFile("C:\\WINDOWS\\VOSTA.INI", "[NVRAM]\nnet-network-software-type=NOSUCH\n");
-  spawn("app", [&] {
-    VKDATA d = Start();
-    EXPECT_EQ(d.capabilities, VKCAP_BASE);
-    EXPECT_EQ(VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0), -1);
-    EXPECT_EQ(VKGETERRNO(), WSAEAFNOSUPPORT);
-    VKCLEANUP();
-  });
-  run();
+  RunWithoutInternet();
   EXPECT_TRUE(Warned("Failed to initialize network type \"NOSUCH\""));
 }
 

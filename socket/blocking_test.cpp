@@ -83,12 +83,7 @@ TEST_F(BlockingTest, Wait_DeadlineListKeptInOrder) {
 TEST_F(BlockingTest, Quit_DuringBlockingCallIsKeptForTheApplication) {
   spawn("app", [&] {
     Start();
-    INT l = Listener("quit");
-    INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
-    NonBlocking(c);
-    SOCKADDR_LOCAL a = Address("quit");
-    VKCONNECT(c, &a, sizeof a);
-    INT n = VKACCEPT(l, nullptr, nullptr);
+    INT n = AcceptedPair(Listener("quit"), "quit").second;
     PostQuitMessage(3);
     // The peer never sends: only the interrupt ends the receive.
     InterruptAfter(2500, GetCurrentTask());

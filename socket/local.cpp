@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/module.h"
 #include "socket/state.h"
 
 namespace pcv::vostsock {
@@ -14,6 +16,19 @@ namespace pcv::vostsock {
 namespace {
 
 constexpr UINT kShared = GMEM_MOVEABLE | GMEM_DDESHARE;
+
+// A shareable block of the library's own, as a DLL's GMEM_DDESHARE memory
+// is: not the calling task's, since a socket may outlive the task whose call
+// made it (a closed listener stays while its connections are open).  The
+// library frees it with its socket, and the kernel at the latest with the
+// library.
+HGLOBAL SharedBlock(DWORD size) {
+  HGLOBAL h = GlobalAlloc(kShared, size);
+  if (kernel::LoadedModule* m = kernel::FindLoadedByDef(VostsockModule()); h && m) {
+    kernel::Heap().setOwner(h, m->hModule);
+  }
+  return h;
+}
 
 bool IsSocketNumber(INT v) { return v >= 0 && v < kMaxSockets; }
 
@@ -35,7 +50,7 @@ void UpdateListenerReadable(int l) {
 }
 
 bool AllocBuffer(SocketEntry& e) {
-  e.local.buffer = GlobalAlloc(kShared, kLocalBufferSize);
+  e.local.buffer = SharedBlock(kLocalBufferSize);
   if (!e.local.buffer) return false;
   e.local.bufferSize = kLocalBufferSize;
   e.local.readPos = e.local.count = 0;
@@ -139,7 +154,7 @@ INT localBind(int s, const void* address, INT length) {
   if (!address || length < 2) return fail(WSAEINVAL);
   if (*static_cast<const WORD*>(address) != VKAF_LOCAL) return fail(WSAEAFNOSUPPORT);
   WORD n = static_cast<WORD>(std::min<INT>(length, sizeof(SOCKADDR_LOCAL)));
-  HGLOBAL h = GlobalAlloc(kShared, n);
+  HGLOBAL h = SharedBlock(n);
   if (!h) return fail(VKE_ALLOC);
   void* p = GlobalLock(h);
   if (!p) {

@@ -405,5 +405,44 @@ TEST_F(LocalTest, Stream_ManyBytesArriveInOrder) {
   EXPECT_EQ(got, sent);
 }
 
+
+// A listener closed while a connection made through it is still open stays
+// allocated, also after the task that made it has ended: its name is the
+// library's, and the connection still answers with it.  Once every socket
+// of the session is closed, the global heap is as it was before.
+TEST_F(LocalTest, Session_ListenerOutlivingItsTaskAndHeapAsBefore) {
+  auto session = [&] {
+    HTASK server = spawn("server", [&] {
+      Start();
+      INT l = Listener("kept");
+      EXPECT_GE(VKACCEPT(l, nullptr, nullptr), 0) << VKGETERRNO();
+      // A second bind replaces the name block.
+      INT spare = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
+      SOCKADDR_LOCAL a = Address("spare-1"), b = Address("spare-2");
+      EXPECT_EQ(VKBIND(spare, &a, sizeof a), 0);
+      EXPECT_EQ(VKBIND(spare, &b, sizeof b), 0);
+      VKCLEANUP();  // the listener is only marked closed
+    });
+    spawn("client", [&, server] {
+      Start();
+      INT c = Connected("kept");
+      while (IsTask(server)) Yield();
+      SOCKADDR_LOCAL peer{};
+      INT length = sizeof peer;
+      EXPECT_EQ(VKGETPEERNAME(c, &peer, &length), 0) << VKGETERRNO();
+      EXPECT_STREQ(peer.name, "kept");
+      char buf[4];
+      EXPECT_EQ(VKRECV(c, buf, sizeof buf, 0), 0);
+      EXPECT_EQ(VKCLOSESOCKET(c), 0);
+      VKCLEANUP();
+    });
+    run();
+  };
+  session();  // the first one also loads the library and what it uses
+  const auto before = GlobalBlocks();
+  session();
+  EXPECT_EQ(GlobalBlocks(), before);
+}
+
 }  // namespace
 }  // namespace pcv::vostsock::testing

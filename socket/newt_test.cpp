@@ -43,15 +43,9 @@ TEST_F(NewtTest, TcpEcho_WithSocat) {
     ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     std::string text(5000, 'n');
     ASSERT_EQ(VKSEND(s, text.data(), 5000, 0), 5000);
-    std::string got;
-    char buf[1024];
-    while (got.size() < text.size()) {
-      INT n = VKRECV(s, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0) << VKGETERRNO();
-      got.append(buf, n);
-    }
-    EXPECT_EQ(got, text);
+    EXPECT_EQ(ReceiveExactly(s, text.size(), 1024), text);
     // Nothing more waits: a non-blocking receive says so with 10035.
+    char buf[1024];
     DWORD on = 1;
     VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
     EXPECT_EQ(VKRECV(s, buf, sizeof buf, 0), -1);
@@ -66,10 +60,7 @@ TEST_F(NewtTest, Connect_RefusedAndLookupThroughNewt) {
   int port = FreePort();
   spawn("app", [&] {
     Start();
-    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = WsLoopback(port);
-    EXPECT_EQ(VKCONNECT(s, &a, sizeof a), -1);
-    EXPECT_EQ(VKGETERRNO(), WSAECONNREFUSED);
+    ExpectConnectRefused(port);
     auto* h = static_cast<ws::HOSTENT*>(VKGETHOSTBYNAME("localhost"));
     ASSERT_NE(h, nullptr) << VKGETERRNO();
     DWORD v;

@@ -169,12 +169,7 @@ TEST_F(PumpTest, Cleanup_InsideOwnBlockingCallFreesNothing) {
     wc.lpszClassName = "CLEANUPREC";
     RegisterClass(&wc);
     HWND w = CreateWindow("CLEANUPREC", "w", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, 0, 0, 0, nullptr);
-    INT l = Listener("inside");
-    INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
-    NonBlocking(c);
-    SOCKADDR_LOCAL a = Address("inside");
-    VKCONNECT(c, &a, sizeof a);
-    INT n = VKACCEPT(l, nullptr, nullptr);
+    INT n = AcceptedPair(Listener("inside"), "inside").second;
     PostMessage(w, WM_USER, 0, 0);
     InterruptAfter(500, GetCurrentTask());
     char buf[4];
@@ -196,12 +191,7 @@ TEST_F(PumpTest, Ownership_WakeUpsGoToTheNewOwner) {
   bool taken = false;
   spawn("creator", [&] {
     Start();
-    INT l = Listener("owner");
-    INT c = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
-    NonBlocking(c);
-    SOCKADDR_LOCAL a = Address("owner");
-    VKCONNECT(c, &a, sizeof a);
-    INT n = VKACCEPT(l, nullptr, nullptr);
+    auto [c, n] = AcceptedPair(Listener("owner"), "owner");
     handed = n;
     while (!taken) Yield();
     EXPECT_EQ(VKSEND(c, "hi", 2, 0), 2);

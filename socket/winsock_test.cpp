@@ -53,12 +53,7 @@ class WinsockTest : public VostsockTest {
     if (type == VKSOCK_STREAM) {
       ASSERT_EQ(VKCONNECT(s, &peer, sizeof peer), 0) << VKGETERRNO();
       ASSERT_EQ(VKSEND(s, text.data(), static_cast<INT>(text.size()), 0), 3000);
-      char buf[1024];
-      while (got.size() < text.size()) {
-        INT n = VKRECV(s, buf, sizeof buf, 0);
-        ASSERT_GT(n, 0) << VKGETERRNO();
-        got.append(buf, n);
-      }
+      got = ReceiveExactly(s, text.size(), 1024);
     } else {
       text.resize(500);
       ASSERT_EQ(VKSENDTO(s, text.data(), 500, 0, &peer, sizeof peer), 500) << VKGETERRNO();
@@ -113,10 +108,7 @@ TEST_F(WinsockTest, Listener_AcceptsHostClientAndAnswers) {
   std::unique_ptr<HostProcess> client;
   spawn("server", [&] {
     Start();
-    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = WsLoopback(port);
-    ASSERT_EQ(VKBIND(l, &a, sizeof a), 0) << VKGETERRNO();
-    ASSERT_EQ(VKLISTEN(l, 5), 0);
+    INT l = InetListener(port, 5);
     client = std::make_unique<HostProcess>(std::vector<std::string>{
         "sh", "-c", "printf hello | socat -t 5 - TCP4:127.0.0.1:" + std::to_string(port) + " >" + out});
     ws::SOCKADDR_IN from{};
@@ -124,12 +116,9 @@ TEST_F(WinsockTest, Listener_AcceptsHostClientAndAnswers) {
     INT c = VKACCEPT(l, &from, &fromLength);
     ASSERT_GE(c, 0) << VKGETERRNO();
     EXPECT_EQ(from.sin_addr, htonl(INADDR_LOOPBACK));
-    std::string got;
-    char buf[64];
     INT n;
-    while ((n = VKRECV(c, buf, sizeof buf, 0)) > 0) got.append(buf, n);
+    EXPECT_EQ(ReceiveToEnd(c, 64, &n), "hello");
     EXPECT_EQ(n, 0) << VKGETERRNO();
-    EXPECT_EQ(got, "hello");
     EXPECT_EQ(VKSEND(c, "HELLO", 5, 0), 5);
     VKCLOSESOCKET(c);
     VKCLOSESOCKET(l);
@@ -163,13 +152,7 @@ TEST_F(WinsockTest, Receive_PartialReadThenMoreData) {
     TIMEVAL t{5, 0};
     EXPECT_EQ(VKSELECT(s + 1, &rd, nullptr, nullptr, &t), 1);
     EXPECT_TRUE(rd.has(s));
-    std::string rest;
-    while (rest.size() < 6) {
-      INT n = VKRECV(s, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0);
-      rest.append(buf, n);
-    }
-    EXPECT_EQ(rest, "456789");
+    EXPECT_EQ(ReceiveExactly(s, 6, sizeof buf), "456789");
     // Nothing more: a non-blocking receive says so at once.
     DWORD on = 1;
     VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
@@ -178,13 +161,7 @@ TEST_F(WinsockTest, Receive_PartialReadThenMoreData) {
     on = 0;
     VKIOCTLSOCKET(s, static_cast<LONG>(VKFIONBIO), &on);
     ASSERT_EQ(VKSEND(s, "more", 4, 0), 4);
-    rest.clear();
-    while (rest.size() < 4) {
-      INT n = VKRECV(s, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0);
-      rest.append(buf, n);
-    }
-    EXPECT_EQ(rest, "more");
+    EXPECT_EQ(ReceiveExactly(s, 4, sizeof buf), "more");
     VKCLEANUP();
   });
   run();
@@ -194,10 +171,7 @@ TEST_F(WinsockTest, Connect_NobodyListeningIsRefused) {
   int port = FreePort();
   spawn("app", [&] {
     Start();
-    INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = WsLoopback(port);
-    EXPECT_EQ(VKCONNECT(s, &a, sizeof a), -1);
-    EXPECT_EQ(VKGETERRNO(), WSAECONNREFUSED);
+    ExpectConnectRefused(port);
     VKCLEANUP();
   });
   run();
@@ -206,15 +180,10 @@ TEST_F(WinsockTest, Connect_NobodyListeningIsRefused) {
 // A listener whose queue is full drops every further SYN: the connect
 // never hears back and gives up after 37.5 s.
 TEST_F(WinsockTest, Connect_PeerThatNeverAnswersTimesOut) {
-  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in la{};
-  la.sin_family = AF_INET;
-  la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::bind(lfd, reinterpret_cast<sockaddr*>(&la), sizeof la), 0);
-  ASSERT_EQ(::listen(lfd, 0), 0);
-  socklen_t len = sizeof la;
-  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&la), &len);
-  int port = ntohs(la.sin_port);
+  const pcv::testing::HostListener host = pcv::testing::ListenOnLoopback(0);
+  ASSERT_GE(host.fd, 0);
+  const int lfd = host.fd, port = host.port;
+  sockaddr_in la = pcv::testing::LoopbackV4(port);
   std::vector<int> fillers;
   for (int i = 0; i < 3; ++i) {
     int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -283,14 +252,7 @@ class WinsockRefusingTest : public WinsockTest {
 };
 
 TEST_F(WinsockRefusingTest, Startup_RefusedStackIsNamedInTheWarningAndInetFails) {
-  spawn("app", [&] {
-    VKDATA d = Start();
-    EXPECT_EQ(d.capabilities, VKCAP_BASE);
-    EXPECT_EQ(VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0), -1);
-    EXPECT_EQ(VKGETERRNO(), WSAEAFNOSUPPORT);
-    VKCLEANUP();
-  });
-  run();
+  RunWithoutInternet();
   bool warned = false;
   for (auto& line : pc().reports()) {
     if (line.find("Failed to initialize Windows Sockets") != std::string::npos &&
@@ -333,14 +295,7 @@ class WinsockMissingTest : public VostsockTest {
 };
 
 TEST_F(WinsockMissingTest, Startup_MissingDllNamesTheTypeAndInetFails) {
-  spawn("app", [&] {
-    VKDATA d = Start();
-    EXPECT_EQ(d.capabilities, VKCAP_BASE);
-    EXPECT_EQ(VKSOCKET(VKAF_INET, VKSOCK_DGRAM, 0), -1);
-    EXPECT_EQ(VKGETERRNO(), WSAEAFNOSUPPORT);
-    VKCLEANUP();
-  });
-  run();
+  RunWithoutInternet(VKSOCK_DGRAM);
   bool warned = false;
   for (auto& line : pc().reports()) {
     if (line.find("Failed to initialize network type \"WINSOCK\"") != std::string::npos) warned = true;
@@ -386,21 +341,11 @@ TEST_F(DecwinTest, Startup_WindowsSocketsForInternetAndTheBackEndForDecnet) {
   installModule(kDecnetDll);
   const uint16_t decnetPort = FreePort();
   std::thread client([&] {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(decnetPort);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    for (int i = 0; i < 500; ++i) {
-      int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-      if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
-        ::send(fd, "dn", 2, MSG_NOSIGNAL);
-        usleep(100000);
-        ::close(fd);
-        return;
-      }
-      ::close(fd);
-      usleep(10000);
-    }
+    const int fd = pcv::testing::ConnectWhenListening(decnetPort);
+    if (fd < 0) return;
+    ::send(fd, "dn", 2, MSG_NOSIGNAL);
+    usleep(100000);
+    ::close(fd);
   });
   const int port = FreePort();
   HostProcess socat({"socat", "TCP4-LISTEN:" + std::to_string(port) + ",bind=127.0.0.1,reuseaddr,fork", "PIPE"});
@@ -496,10 +441,7 @@ TEST_P(WinsockAcceptAheadTest, Select_AcceptsPendingConnectionInAdvance) {
   std::unique_ptr<HostProcess> client;
   spawn("server", [&] {
     Start();
-    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    ws::SOCKADDR_IN a = WsLoopback(port);
-    ASSERT_EQ(VKBIND(l, &a, sizeof a), 0);
-    ASSERT_EQ(VKLISTEN(l, 5), 0);
+    INT l = InetListener(port, 5);
     client = std::make_unique<HostProcess>(std::vector<std::string>{
         "sh", "-c", "printf ahead | socat -t 2 - TCP4:127.0.0.1:" + std::to_string(port)});
     SocketSet rd;
@@ -516,11 +458,7 @@ TEST_P(WinsockAcceptAheadTest, Select_AcceptsPendingConnectionInAdvance) {
     EXPECT_EQ(len, 8);
     EXPECT_EQ(from.sin_addr, htonl(INADDR_LOOPBACK));
     EXPECT_EQ(S().sockets[l].winsock.advance, -1);
-    char buf[16];
-    std::string got;
-    INT n;
-    while ((n = VKRECV(c, buf, sizeof buf, 0)) > 0) got.append(buf, n);
-    EXPECT_EQ(got, "ahead");
+    EXPECT_EQ(ReceiveToEnd(c, 16), "ahead");
     VKCLEANUP();
   });
   run();

@@ -22,26 +22,69 @@ extern char** environ;
 
 namespace pcv::testing {
 
-// A loopback port nobody listens on now.
-inline int FreePort(int type = SOCK_STREAM) {
-  int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
-
-inline bool TcpAnswers(int port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+// 127.0.0.1 and a port, as the host's socket calls take them.
+inline sockaddr_in LoopbackV4(int port = 0) {
   sockaddr_in a{};
   a.sin_family = AF_INET;
   a.sin_port = htons(static_cast<uint16_t>(port));
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  return a;
+}
+
+// The port a host socket is bound to.
+inline int BoundPort(int fd) {
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  return ntohs(a.sin_port);
+}
+
+// A loopback port nobody listens on now.
+inline int FreePort(int type = SOCK_STREAM) {
+  int fd = ::socket(AF_INET, type, 0);
+  sockaddr_in a = LoopbackV4();
+  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  const int port = BoundPort(fd);
+  ::close(fd);
+  return port;
+}
+
+// A host socket listening on 127.0.0.1 at `port`, or at a free port when 0:
+// its descriptor (-1 when it could not listen) and the port.
+struct HostListener {
+  int fd = -1;
+  int port = 0;
+};
+inline HostListener ListenOnLoopback(int backlog, int port = 0) {
+  HostListener l;
+  l.fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = LoopbackV4(port);
+  if (::bind(l.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(l.fd, backlog) != 0) {
+    ::close(l.fd);
+    l.fd = -1;
+    return l;
+  }
+  l.port = BoundPort(l.fd);
+  return l;
+}
+
+// A host client's connection to 127.0.0.1:port, tried every 10 ms until the
+// PC listens there (at most `tries` times): the descriptor, or -1.
+inline int ConnectWhenListening(int port, int tries = 500) {
+  const sockaddr_in a = LoopbackV4(port);
+  for (int i = 0; i < tries; ++i) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0) return fd;
+    ::close(fd);
+    ::usleep(10000);
+  }
+  return -1;
+}
+
+inline bool TcpAnswers(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  const sockaddr_in a = LoopbackV4(port);
+  bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
   ::close(fd);
   return ok;
 }
@@ -90,6 +133,18 @@ class HostProcess {
   pid_t pid_ = -1;
   int status_ = -1;
 };
+
+// Whether a socket listens on TCP `port` of every address now (one look
+// at the host's table, no wait, no connection made).
+inline bool Listening(int port) {
+  char want[40];
+  std::snprintf(want, sizeof want, ":%04X 00000000:0000 0A", port);
+  std::ifstream f("/proc/net/tcp");
+  std::string line;
+  while (std::getline(f, line))
+    if (line.find(want) != std::string::npos) return true;
+  return false;
+}
 
 // Until a host process listens on the loopback port (TCP) or has bound it
 // (UDP), without connecting to it: a probe could be a one-shot listener's

@@ -15,14 +15,19 @@ using namespace win16;
 
 constexpr WPARAM kLinkId = 4096;
 constexpr WORD kStart = 1000, kStop = 1001, kRelease = 1002, kSuspend = 1004, kResume = 1005;
-constexpr WORD kHello = 2000, kData = 2001;
+constexpr WORD kHello = 2000, kData = 2001, kGone = 2005;
 constexpr WORD kOpen = 10, kClosed = 11, kFromClient = 12, kFromServer = 13;
 constexpr size_t kSliceMax = 4096;
 constexpr uint16_t kMaxClientNumber = 600;  // client * 100 + kind stays a 16-bit word
+// How long a report waits for room in the tracer's queue.
+constexpr int kPostTries = 1000;
+constexpr DWORD kPostWaitMs = 2000;
 
 struct TraceLinkState {
   bool tracing = false;
+  HWND tracer = 0;  // the frame that started the link
   bool suspended = false;
+  bool tracerBehind = false;  // the last report found no room, and went
   uint16_t lastClient = 0;
   std::set<uint16_t> traced;
 };
@@ -31,9 +36,42 @@ TraceLinkState& Link() { return Pc::current().state<TraceLinkState>(); }
 
 HWND Tracer() { return FindWindow("KTR-ZEB-ZEBTrace", nullptr); }
 
+// Whether the link is on.  It ends with the frame that started it: a
+// tracer started later is not reported to until it starts a link itself.
+bool Linked(TraceLinkState& s) {
+  if (s.tracing && !IsWindow(s.tracer)) {
+    s.tracing = false;
+    s.traced.clear();
+  }
+  return s.tracing;
+}
+
+// The tracer's queue holds a few messages only, and one burst of a client's
+// traffic makes many reports: while the queue is full the tracer is let
+// run, so that no report is lost.  A tracer that takes nothing for a while
+// loses that report, and later ones are not waited for (the server serves
+// its clients on) until the tracer takes one again.
+bool PostToTracer(HWND tracer, WORD code, WORD argument) {
+  TraceLinkState& s = Link();
+  const DWORD start = GetTickCount();
+  for (int tries = 0;; ++tries) {
+    if (PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(code, argument))) {
+      s.tracerBehind = false;
+      return true;
+    }
+    if (s.tracerBehind || !IsWindow(tracer) || tries >= kPostTries ||
+        GetTickCount() - start >= kPostWaitMs) {
+      s.tracerBehind = true;
+      return false;
+    }
+    Yield();
+  }
+}
+
 void Post(uint16_t client, WORD kind, const char* data = nullptr, size_t n = 0) {
-  HWND tracer = Tracer();
-  if (!tracer) return;
+  TraceLinkState& s = Link();
+  if (!Linked(s)) return;
+  const HWND tracer = s.tracer;
   const DWORD size = static_cast<DWORD>(8 + n + 2);
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE | GMEM_ZEROINIT, size);
   if (!block) return;
@@ -44,7 +82,7 @@ void Post(uint16_t client, WORD kind, const char* data = nullptr, size_t n = 0) 
   if (n) std::memcpy(p + 8, data, n);
   p[9 + n] = '~';
   GlobalUnlock(block);
-  if (!PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kData, block))) GlobalFree(block);
+  if (!PostToTracer(tracer, kData, block)) GlobalFree(block);
 }
 
 }  // namespace
@@ -55,12 +93,14 @@ void TraceLinkCommand(LPARAM lParam) {
   const WORD arg = HIWORD(static_cast<DWORD>(lParam));
   switch (code) {
     case kStart:
-      s.tracing = true;
+      s.tracer = Tracer();
+      s.tracing = s.tracer != 0;
       s.suspended = false;
-      if (HWND tracer = Tracer()) PostMessage(tracer, WM_COMMAND, kLinkId, MAKELONG(kHello, 0));
+      if (s.tracing) PostToTracer(s.tracer, kHello, 0);
       break;
     case kStop:
       s.tracing = false;
+      s.tracer = 0;
       s.traced.clear();
       break;
     case kRelease: s.traced.erase(arg); break;
@@ -73,7 +113,7 @@ void TraceLinkCommand(LPARAM lParam) {
 uint16_t TraceLinkOpen() {
   TraceLinkState& s = Link();
   s.lastClient = static_cast<uint16_t>(s.lastClient % kMaxClientNumber + 1);
-  if (s.tracing && !s.suspended) {
+  if (Linked(s) && !s.suspended) {
     s.traced.insert(s.lastClient);
     Post(s.lastClient, kOpen);
   }
@@ -91,6 +131,14 @@ void TraceLinkClosed(uint16_t client) {
   TraceLinkState& s = Link();
   if (!s.traced.erase(client)) return;
   Post(client, kClosed);
+}
+
+void TraceLinkEnd() {
+  TraceLinkState& s = Link();
+  if (!Linked(s)) return;
+  s.tracing = false;
+  s.traced.clear();
+  PostToTracer(s.tracer, kGone, 0);
 }
 
 }  // namespace pcv::xktr

@@ -17,5 +17,7 @@ void TraceLinkCommand(win16::LPARAM lParam);
 uint16_t TraceLinkOpen();
 void TraceLinkData(uint16_t client, bool fromClient, const char* data, size_t n);
 void TraceLinkClosed(uint16_t client);
+// The server ends: a tracer linked to it hears so.
+void TraceLinkEnd();
 
 }  // namespace pcv::xktr

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/file.h"
@@ -29,6 +30,7 @@
 #include "xserver/engine/engine_display.h"
 #include "xserver/login_client.h"
 #include "xserver/snmp_agent.h"
+#include "xserver/term_print.h"
 #include "xserver/trace_link.h"
 
 namespace pcv::xktr {
@@ -534,6 +536,28 @@ void EndSessions() {
   EndLogins();
 }
 
+// The unit's files directory, made absolute as the user interface makes
+// it (under the installation directory); empty when it cannot be.
+std::string FilesDirectory() {
+  auto& st = St();
+  std::string files = st.db.running(*FindKey("unit-files-directory-local")).text.value_or("");
+  std::string install = st.db.running(*FindKey("unit-installation-directory")).text.value_or("");
+  if (!files.empty() && (files[0] == '\\' || (files.size() > 1 && files[1] == ':'))) return files;
+  if (install.empty()) return {};
+  return WithSeparator(install) + files;
+}
+
+// "termprint TEXT": a terminal prints TEXT (this server's terminals have no
+// screen or host of their own to print from).  None for any other command.
+std::optional<std::string> TerminalPrintCommand(const std::string& command) {
+  constexpr std::string_view kWord = "termprint";
+  const size_t at = command.find_first_not_of(" \t\r");
+  if (at == std::string::npos || command.compare(at, kWord.size(), kWord) != 0) return std::nullopt;
+  const size_t end = at + kWord.size();
+  if (end < command.size() && command[end] != ' ') return std::nullopt;
+  return end < command.size() ? command.substr(end + 1) : std::string();
+}
+
 // Four NUL-terminated fields, then one status byte back.
 void ExecInput(Conn& c) {
   auto& st = St();
@@ -548,12 +572,18 @@ void ExecInput(Conn& c) {
   c.in.erase(0, pos);
   st.execs.push_back({fields[0], fields[1], fields[2], fields[3]});
   Log("%XKTR-I-EXEC, " + fields[3]);
+  c.closeAfterSend = true;
+  if (auto text = TerminalPrintCommand(fields[3])) {
+    std::string why = TerminalPrint(FilesDirectory(), *text);
+    if (!why.empty()) Log("%XKTR-W-NOPRINT, terminal print: " + why);
+    c.out += why.empty() ? std::string(1, '\0') : std::string(1, '\1') + "termprint: " + why;
+    return;
+  }
   if (Trim(fields[3]).empty()) {
     c.out += std::string(1, '\1') + "execd: no command";
   } else {
     c.out += std::string(1, '\0');
   }
-  c.closeAfterSend = true;
   SessionNotifications(Trim(fields[3]));
   PostToUi(WM_VSUI_SERVER_DONE);
 }
@@ -1091,6 +1121,7 @@ INT RunServer(LPCSTR commandLine) {
     Close(*c);
   }
   st.conns.clear();
+  TraceLinkEnd();
   for (const Listener& l : st.listeners) VKCLOSESOCKET(l.sock);
   st.listeners.clear();
   st.running = false;

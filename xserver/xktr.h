@@ -2,7 +2,8 @@
 // (or VOSTALAUNCH) in a task of its own, it registers with the socket
 // library, owns a "KTR-ZEB-Server" window while it runs, and serves the
 // local services: the configuration database ("wincfg", "configd"), the
-// log ("diaginput" in, "diagd" out), command starts ("execd"), "console",
+// log ("diaginput" in, "diagd" out), command starts ("execd", where
+// "termprint TEXT" is a terminal's print, handed to LPRECV), "console",
 // "select" and its X display, which it relays to a host X server when the
 // PC's setting "xktr.host-display" names one (":99" or a socket path).
 // The display number is the setting "xktr.display" (0 when absent).

@@ -28,14 +28,6 @@
 namespace pcv::xktr::testing {
 namespace {
 
-std::string ReadAll(INT s) {
-  std::string got;
-  char buf[512];
-  INT n;
-  while ((n = VKRECV(s, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
-  return got;
-}
-
 TEST_F(XktrTest, Startup_WindowNvramAndWriteBack) {
   writeFile("C:\\WINDOWS\\VOSTA.INI",
             "[NVRAM]\r\nunit-installation-directory='C:\\PCVOSTA'\r\nwui-default-host=alpha\r\n"
@@ -257,15 +249,7 @@ TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
   spawn("ui", [&] {
     Start();
     INT l = Listener("uinotify");
-    auto exec = [&](const std::string& command) {
-      INT s = ConnectWhenUp("execd");
-      std::string req = std::string("\0user\0user\0", 11) + command + '\0';
-      Send(s, req);
-      std::string answer = ReadAll(s);
-      VKCLOSESOCKET(s);
-      return answer;
-    };
-    EXPECT_EQ(exec("login -ui 263 xdmhost"), std::string(1, '\0'));
+    EXPECT_EQ(Exec("login -ui 263 xdmhost"), std::string(1, '\0'));
     // The user interface may ask the server something before it gets round
     // to "uinotify": the server must not wait for it meanwhile.
     ASSERT_EQ(ui::OpenConfigService(), 0);
@@ -292,9 +276,9 @@ TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
     };
     takeNotes(2);
     EXPECT_FALSE(waiting(0)) << "no end while the session runs";
-    EXPECT_EQ(exec("term -windows -ctype telnet -host h -ui 4 -title \"h\""), std::string(1, '\0'));
+    EXPECT_EQ(Exec("term -windows -ctype telnet -host h -ui 4 -title \"h\""), std::string(1, '\0'));
     takeNotes(1);
-    std::string bad = exec("");
+    std::string bad = Exec("");
     ASSERT_FALSE(bad.empty());
     EXPECT_NE(bad[0], 0) << "an empty command is not started";
     // The one-byte services.

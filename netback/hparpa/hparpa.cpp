@@ -117,18 +117,8 @@ const BackEnd k3ComExe{.info = {"3COMNT", 12, "3Com TCP"},
                        .probeStack = vsock::NetProbeStack,
                        .reportable = vsock::Reportable};
 
-const ModuleDef kHpDllDef{.name = "NBHPLMX",
-                          .fileName = "NBHPARPA.DLL",
-                          .kind = ModuleKind::Library,
-                          .exports = DllShell<kHpDll>::Exports(),
-                          .libMain = DllShell<kHpDll>::LibMain,
-                          .wep = DllShell<kHpDll>::WEP};
-const ModuleDef k3ComDllDef{.name = "NB3COMNT",
-                            .fileName = "NB3COMNT.DLL",
-                            .kind = ModuleKind::Library,
-                            .exports = DllShell<k3ComDll>::Exports(),
-                            .libMain = DllShell<k3ComDll>::LibMain,
-                            .wep = DllShell<k3ComDll>::WEP};
+const ModuleDef kHpDllDef = DllShell<kHpDll>::Module("NBHPLMX", "NBHPARPA.DLL");
+const ModuleDef k3ComDllDef = DllShell<k3ComDll>::Module("NB3COMNT", "NB3COMNT.DLL");
 const ModuleDef kMslnmnDef{.name = "NBMSLNMN", .fileName = "NBMSLNMN.EXE", .kind = ModuleKind::DosProgram,
                            .dosMain = DosModule<kMslnmn>::Main};
 const ModuleDef kHpExeDef{.name = "NBHPARPX", .fileName = "NBHPARPA.EXE", .kind = ModuleKind::DosProgram,

@@ -91,13 +91,7 @@ TEST_P(VendorSocketsTest, StreamToSocatEchoAndOrderlyClose) {
   uint16_t sink = FreePort(SOCK_STREAM);
   std::atomic<size_t> sunk{0};
   std::atomic<bool> reset{false};
-  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in la{};
-  la.sin_family = AF_INET;
-  la.sin_port = htons(sink);
-  la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(lfd, reinterpret_cast<sockaddr*>(&la), sizeof la);
-  ::listen(lfd, 1);
+  const int lfd = pcv::testing::ListenOnLoopback(1, sink).fd;
   std::thread reader([&] {
     int c = ::accept(lfd, nullptr, nullptr);
     usleep(200000);  // the PC has closed by now
@@ -119,14 +113,7 @@ TEST_P(VendorSocketsTest, StreamToSocatEchoAndOrderlyClose) {
     ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
     std::string msg(3000, 'q');
     EXPECT_EQ(VKSEND(s, msg.data(), static_cast<INT>(msg.size()), 0), 3000);
-    std::string got;
-    while (got.size() < msg.size()) {
-      char buf[1500];
-      INT n = VKRECV(s, buf, sizeof buf, 0);
-      ASSERT_GT(n, 0) << VKGETERRNO();
-      got.append(buf, static_cast<size_t>(n));
-    }
-    EXPECT_EQ(got, msg);
+    EXPECT_EQ(ReceiveExactly(s, msg.size(), 1500), msg);
     // Would block arrives as 35, not as the stack's own 125.
     NonBlocking(s);
     char c;
@@ -180,6 +167,28 @@ TEST_P(VendorSocketsTest, DatagramsWithSocatAndHostNames) {
     VKCLEANUP();
   });
   run();
+}
+
+// The stack's host entry is its own, not the first asker's: a task that
+// asks after that one has ended gets its answer, and a session leaves the
+// global heap as it found it.
+TEST_P(VendorSocketsTest, HostNames_AnsweredAfterTheFirstAskerEnded) {
+  auto lookUp = [&](const char* name) {
+    spawn(name, [&] {
+      Start();
+      const net::NetHostRecord* h = moduleHostByName("127.0.0.1");
+      ASSERT_NE(h, nullptr);
+      auto* addr = static_cast<const DWORD*>(moduleHostPointer(h->addressList, 4));
+      ASSERT_NE(addr, nullptr);
+      EXPECT_EQ(*addr, htonl(INADDR_LOOPBACK));
+      VKCLEANUP();
+    });
+    run();
+  };
+  lookUp("first");
+  const auto before = GlobalBlocks();
+  lookUp("second");
+  EXPECT_EQ(GlobalBlocks(), before);
 }
 
 // Debian's telnetd on the far end: its option negotiation arrives first.
@@ -248,21 +257,14 @@ TEST_P(VendorSocketsTest, ListenerTakesSocatClient) {
   uint16_t port = FreePort(SOCK_STREAM);
   spawn("app", [&] {
     Start();
-    INT l = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
-    InetAddress a = Loopback(port);
-    ASSERT_EQ(VKBIND(l, &a, sizeof a), 0);
-    ASSERT_EQ(VKLISTEN(l, 1), 0) << VKGETERRNO();
+    INT l = InetListener(port, 1);
     Socat client({"-u", "SYSTEM:echo hello", "TCP:127.0.0.1:" + std::to_string(port) + ",retry=100,interval=0.05"});
     InetAddress from{};
     INT len = sizeof from;
     INT c = VKACCEPT(l, &from, &len);
     ASSERT_GE(c, 0) << VKGETERRNO();
     EXPECT_EQ(from.host, htonl(INADDR_LOOPBACK));
-    std::string got;
-    char buf[16];
-    INT n;
-    while ((n = VKRECV(c, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
-    EXPECT_EQ(got, "hello\n");
+    EXPECT_EQ(ReceiveToEnd(c, 16), "hello\n");
     VKCLEANUP();
   });
   run();
@@ -284,14 +286,8 @@ TEST_F(VostsockTest, DosBuild_NeedsTheDriver) {
 // The reserved local port is one of 768-1023, seen from the host's side.
 TEST_P(VendorSocketsTest, Connect_ReservedSourcePortInRange) {
   if (::geteuid() != 0) GTEST_SKIP() << "reserved ports need root";
-  int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in la{};
-  la.sin_family = AF_INET;
-  la.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(lfd, reinterpret_cast<sockaddr*>(&la), sizeof la);
-  socklen_t ll = sizeof la;
-  ::getsockname(lfd, reinterpret_cast<sockaddr*>(&la), &ll);
-  ::listen(lfd, 4);
+  const pcv::testing::HostListener listener = pcv::testing::ListenOnLoopback(4);
+  const int lfd = listener.fd;
   std::vector<int> ports;
   std::thread host([&] {
     for (int i = 0; i < 3; ++i) {
@@ -309,7 +305,7 @@ TEST_P(VendorSocketsTest, Connect_ReservedSourcePortInRange) {
       INT s = VKSOCKET(VKAF_INET, VKSOCK_STREAM, 0);
       InetAddress local = Loopback(1000);
       ASSERT_EQ(VKBIND(s, &local, sizeof local), 0);
-      InetAddress a = Loopback(ntohs(la.sin_port));
+      InetAddress a = Loopback(static_cast<uint16_t>(listener.port));
       ASSERT_EQ(VKCONNECT(s, &a, sizeof a), 0) << VKGETERRNO();
       VKCLOSESOCKET(s);
     }

@@ -2,8 +2,7 @@
 // AUXENTRY that the socket library binds by name, over one back end's
 // handlers.  A back end's DLL is
 //
-//   const ModuleDef kDll{.name = "NBHPARPA", .fileName = "NBHPARPA.DLL",
-//                        .exports = DllShell<kBackEnd>::Exports()};
+//   const ModuleDef kDll = DllShell<kBackEnd>::Module("NBHPARPA", "NBHPARPA.DLL");
 //
 // with kBackEnd.dll = &kDll.  The shell's state (current record, use count,
 // busy byte, own text buffer) is the DLL's data: one copy for every task.
@@ -54,6 +53,16 @@ struct DllShell {
         {4, "CLOSENET", PCV_PROC(CLOSENET)},
         {5, "AUXENTRY", PCV_PROC(AUXENTRY)},
     };
+  }
+
+  // The DLL: its module name and file name over the shell's entries.
+  static ModuleDef Module(const char* name, const char* fileName) {
+    return {.name = name,
+            .fileName = fileName,
+            .kind = ModuleKind::Library,
+            .exports = Exports(),
+            .libMain = LibMain,
+            .wep = WEP};
   }
 };
 

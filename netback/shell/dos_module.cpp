@@ -74,12 +74,7 @@ NetCall CallOn(Resident& m) {
 }
 
 RealModeRegs Int21(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0, uint16_t es = 0, uint16_t ds = 0) {
-  RealModeRegs r{};
-  r.setAx(ax);
-  r.setBx(bx);
-  r.setDx(dx);
-  r.es = es;
-  r.ds = ds;
+  RealModeRegs r = dos::CallRegs(ax, bx, dx, es, ds);
   dos::CallInterrupt(0x21, r);
   return r;
 }

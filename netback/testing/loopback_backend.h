@@ -224,35 +224,36 @@ inline void NetConnect(NetCall& c) {
 // The listening slot stays where it is.
 inline void NetSocketNumber(NetCall& c) { c.succeed(static_cast<INT>(c.rec().slot)); }
 
-inline void NetRead(NetCall& c) {
-  NetConfigTable& r = c.rec();
+// A read or write of `length` bytes through the request's buffer on its
+// slot: `io` moves them; a write of nothing is refused (22); would block
+// watches the descriptor for `events`.
+template <class Io>
+void Transfer(NetCall& c, const char* name, WORD length, bool write, short events, Io io) {
   ++St(c).served[c.rec().request];
   Slot* s = SlotOf(c);
   if (!s) return c.failQuietly(9);
-  uint8_t* b = c.buffer(r.readLength);
+  if (write && length == 0) return c.failQuietly(22);
+  uint8_t* b = c.buffer(length);
   if (!b) return c.failQuietly(14);
-  ssize_t n = ::recv(s->fd, b, r.readLength, MSG_DONTWAIT | ((r.flags & 1) ? MSG_OOB : 0));
+  ssize_t n = io(s->fd, b);
   if (n < 0) {
-    if (errno == EAGAIN) WatchOnce(s->fd, POLLIN);
-    return Fail(c, "NetRead", errno);
+    if (errno == EAGAIN) WatchOnce(s->fd, events);
+    return Fail(c, name, errno);
   }
   c.succeed(static_cast<INT>(n));
 }
 
+inline void NetRead(NetCall& c) {
+  NetConfigTable& r = c.rec();
+  Transfer(c, "NetRead", r.readLength, false, POLLIN, [&](int fd, uint8_t* b) {
+    return ::recv(fd, b, r.readLength, MSG_DONTWAIT | ((r.flags & 1) ? MSG_OOB : 0));
+  });
+}
+
 inline void NetWrite(NetCall& c) {
   NetConfigTable& r = c.rec();
-  ++St(c).served[c.rec().request];
-  Slot* s = SlotOf(c);
-  if (!s) return c.failQuietly(9);
-  if (r.writeLength == 0) return c.failQuietly(22);
-  const uint8_t* b = c.buffer(r.writeLength);
-  if (!b) return c.failQuietly(14);
-  ssize_t n = ::send(s->fd, b, r.writeLength, MSG_DONTWAIT | MSG_NOSIGNAL);
-  if (n < 0) {
-    if (errno == EAGAIN) WatchOnce(s->fd, POLLOUT);
-    return Fail(c, "NetWrite", errno);
-  }
-  c.succeed(static_cast<INT>(n));
+  Transfer(c, "NetWrite", r.writeLength, true, POLLOUT,
+           [&](int fd, uint8_t* b) { return ::send(fd, b, r.writeLength, MSG_DONTWAIT | MSG_NOSIGNAL); });
 }
 
 inline void NetSelect(NetCall& c) {
@@ -363,46 +364,27 @@ inline bool Reportable(NetCall&, WORD& error) { return error != 35 && error != 3
 extern const ModuleDef kDll;
 extern const ModuleDef kDll2;
 
-inline const BackEnd kBackEnd{
-    .info = {"LOOP", 99, "Loopback test stack"},
-    .handlers = {nullptr, NetListen, NetAccept, NetConnect, NetSocketNumber, NetRead, NetWrite, NetSelect,
-                 NetRecvfrom, NetSendto, NetClose, NetGetHostByName, NetCloseAll},
-    .newState = [] { return std::shared_ptr<void>(std::make_shared<State>()); },
-    .initBackEnd = StackPresent,
-    .probeStack = Probe,
-    .reportable = Reportable,
-    .dll = &kDll,
-};
+// The loopback stack's handlers under a name and type code of their own.
+constexpr BackEnd LoopBackEnd(BackEndInfo info, decltype(BackEnd::probeStack) probe, const ModuleDef* dll) {
+  return {
+      .info = info,
+      .handlers = {nullptr, NetListen, NetAccept, NetConnect, NetSocketNumber, NetRead, NetWrite, NetSelect,
+                   NetRecvfrom, NetSendto, NetClose, NetGetHostByName, NetCloseAll},
+      .newState = [] { return std::shared_ptr<void>(std::make_shared<State>()); },
+      .initBackEnd = StackPresent,
+      .probeStack = probe,
+      .reportable = Reportable,
+      .dll = dll,
+  };
+}
 
+inline const BackEnd kBackEnd = LoopBackEnd({"LOOP", 99, "Loopback test stack"}, Probe, &kDll);
 // The same stack under type code 2, which the library treats as PC-NFS:
 // every VKCLEANUP sends it a close-all.
-inline const BackEnd kBackEnd2{
-    .info = {"LOOP2", 2, "Loopback test stack (type 2)"},
-    .handlers = {nullptr, NetListen, NetAccept, NetConnect, NetSocketNumber, NetRead, NetWrite, NetSelect,
-                 NetRecvfrom, NetSendto, NetClose, NetGetHostByName, NetCloseAll},
-    .newState = [] { return std::shared_ptr<void>(std::make_shared<State>()); },
-    .initBackEnd = StackPresent,
-    .reportable = Reportable,
-    .dll = &kDll2,
-};
+inline const BackEnd kBackEnd2 = LoopBackEnd({"LOOP2", 2, "Loopback test stack (type 2)"}, nullptr, &kDll2);
 
-inline const ModuleDef kDll2{
-    .name = "NBLOOP2",
-    .fileName = "NBLOOP2.DLL",
-    .kind = ModuleKind::Library,
-    .exports = DllShell<kBackEnd2>::Exports(),
-    .libMain = DllShell<kBackEnd2>::LibMain,
-    .wep = DllShell<kBackEnd2>::WEP,
-};
-
-inline const ModuleDef kDll{
-    .name = "NBLOOP",
-    .fileName = "NBLOOP.DLL",
-    .kind = ModuleKind::Library,
-    .exports = DllShell<kBackEnd>::Exports(),
-    .libMain = DllShell<kBackEnd>::LibMain,
-    .wep = DllShell<kBackEnd>::WEP,
-};
+inline const ModuleDef kDll2 = DllShell<kBackEnd2>::Module("NBLOOP2", "NBLOOP2.DLL");
+inline const ModuleDef kDll = DllShell<kBackEnd>::Module("NBLOOP", "NBLOOP.DLL");
 
 inline const ModuleDef kExe{
     .name = "NBLOOPM",

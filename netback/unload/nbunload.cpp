@@ -30,17 +30,6 @@ constexpr int kExitScrambled = 8;
 constexpr int kExitVectorTaken = 9;
 constexpr int kExitNoTable = 123;
 
-RealModeRegs Int21(const DosProgramContext& ctx, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0,
-                   uint16_t ds = 0, uint16_t es = 0) {
-  RealModeRegs r{};
-  r.setAx(ax);
-  r.setBx(bx);
-  r.setDx(dx);
-  r.ds = ds;
-  r.es = es;
-  return ctx.int21(r);
-}
-
 NetConfigTable* RecordAt(const DosProgramContext& ctx, uint16_t seg) {
   return reinterpret_cast<NetConfigTable*>(ctx.at(seg, 0, sizeof(NetConfigTable)));
 }
@@ -48,7 +37,7 @@ NetConfigTable* RecordAt(const DosProgramContext& ctx, uint16_t seg) {
 // FindNetModule: the record's segment, or 0.
 uint16_t FindNetModule(DosProgramContext& ctx) {
   for (int v = 0x60; v <= 0x7F; ++v) {
-    RealModeRegs h = Int21(ctx, static_cast<uint16_t>(0x3500 | v));
+    RealModeRegs h = ctx.int21(static_cast<uint16_t>(0x3500 | v));
     const uint8_t* p = ctx.at(h.es, static_cast<uint16_t>(h.bx() + 3), sizeof kSignature);
     if (!p || std::memcmp(p, kSignature, sizeof kSignature) != 0) continue;
     RealModeRegs call{};
@@ -77,7 +66,7 @@ int UnloadNetModule(DosProgramContext& ctx, uint16_t seg) {
   if (rec->hooked) {
     // Only while the vector still leads to this module (its handler lies in
     // the module's memory, which is the record's segment onwards).
-    RealModeRegs h = Int21(ctx, static_cast<uint16_t>(0x3500 | vector));
+    RealModeRegs h = ctx.int21(static_cast<uint16_t>(0x3500 | vector));
     uint32_t at = win16::RealToLinear(h.es, h.bx());
     const uint8_t* block = ctx.at(static_cast<uint16_t>(rec->moduleSegment - 1), 0, 16);
     uint32_t from = win16::RealToLinear(rec->moduleSegment, 0);
@@ -101,7 +90,7 @@ int UnloadNetModule(DosProgramContext& ctx, uint16_t seg) {
   rec = RecordAt(ctx, seg);
   if (rec->hooked) {
     FARPTR prev = rec->previousVector;
-    Int21(ctx, static_cast<uint16_t>(0x2500 | vector), 0, win16::OFFSETOF(prev), win16::SELECTOROF(prev));
+    ctx.int21(static_cast<uint16_t>(0x2500 | vector), 0, win16::OFFSETOF(prev), 0, win16::SELECTOROF(prev));
   }
   // Walk the arena from the PSP's own header: free every block it owns,
   // the last ('Z') one included.
@@ -113,7 +102,7 @@ int UnloadNetModule(DosProgramContext& ctx, uint16_t seg) {
     uint16_t owner = static_cast<uint16_t>(m[1] | (m[2] << 8));
     uint16_t size = static_cast<uint16_t>(m[3] | (m[4] << 8));
     bool last = m[0] == 'Z';
-    if (owner == psp) Int21(ctx, 0x4900, 0, 0, 0, static_cast<uint16_t>(mcb + 1));
+    if (owner == psp) ctx.int21(0x4900, 0, 0, static_cast<uint16_t>(mcb + 1));
     if (last) break;
     mcb = static_cast<uint16_t>(mcb + size + 1);
   }

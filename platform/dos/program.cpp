@@ -275,6 +275,10 @@ RealModeRegs DosProgramContext::int21(RealModeRegs regs) const {
   return regs;
 }
 
+RealModeRegs DosProgramContext::int21(uint16_t ax, uint16_t bx, uint16_t dx, uint16_t es, uint16_t ds) const {
+  return int21(CallRegs(ax, bx, dx, es, ds));
+}
+
 void DosProgramContext::print(std::string_view text) const {
   // Through INT 21h 40h, as a program writes, in pieces that fit DOS's
   // scratch area (a resident program that hooked INT 21h sees them).

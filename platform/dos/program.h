@@ -19,6 +19,17 @@
 
 namespace pcv::dos {
 
+// The registers most DOS calls set, the others 0.
+inline RealModeRegs CallRegs(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0, uint16_t es = 0, uint16_t ds = 0) {
+  RealModeRegs r{};
+  r.setAx(ax);
+  r.setBx(bx);
+  r.setDx(dx);
+  r.es = es;
+  r.ds = ds;
+  return r;
+}
+
 struct DosProgramContext {
   uint16_t psp = 0;            // segment of the PSP, which begins the program block
   uint16_t envSegment = 0;
@@ -33,6 +44,8 @@ struct DosProgramContext {
   // INT `vector` from the program, following the vector table.
   bool intr(uint8_t vector, RealModeRegs& regs) const;
   RealModeRegs int21(RealModeRegs regs) const;
+  // The same with the registers most calls set (CallRegs).
+  RealModeRegs int21(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0, uint16_t es = 0, uint16_t ds = 0) const;
   // Writes text to standard output (INT 21h 40h, handle 1).
   void print(std::string_view text) const;
   // Host address of seg:off in the arena, bounds-checked (nullptr when any

@@ -37,15 +37,7 @@ const pcv::ModuleDef kStay{.name = "STAY", .fileName = "STAY.COM",
 pcv::ModuleRegistration regProbe(kProbe);
 pcv::ModuleRegistration regStay(kStay);
 
-RealModeRegs Regs(uint16_t ax, uint16_t bx = 0, uint16_t dx = 0, uint16_t es = 0, uint16_t ds = 0) {
-  RealModeRegs r{};
-  r.setAx(ax);
-  r.setBx(bx);
-  r.setDx(dx);
-  r.es = es;
-  r.ds = ds;
-  return r;
-}
+using pcv::dos::CallRegs;
 
 class ProgramTest : public pcv::testing::PcFixture {
  protected:
@@ -89,8 +81,8 @@ TEST_F(ProgramTest, RunDosProgram_PspEnvironmentAndExitCode) {
     mcbName.assign(reinterpret_cast<const char*>(ctx.at(static_cast<uint16_t>(ctx.psp - 1), 8, 8)), 5);
     // Console: 09h up to '$', 02h one character, 40h on handle 1.
     std::memcpy(ctx.at(ctx.imageSegment(), 0, 6), "dos $x", 6);
-    ctx.int21(Regs(0x0900, 0, 0, 0, ctx.imageSegment()));
-    ctx.int21(Regs(0x0200, 0, '!'));
+    ctx.int21(CallRegs(0x0900, 0, 0, 0, ctx.imageSegment()));
+    ctx.int21(CallRegs(0x0200, 0, '!'));
     ctx.print("\r\nline two\r\n");
     ctx.exit(7);
   };
@@ -156,7 +148,7 @@ TEST_F(ProgramTest, Memory_AllocateResizeFree) {
     std::vector<uint16_t> blocks;
     for (const Step& s : steps) {
       uint16_t es = s.block >= 0 ? blocks[s.block] : s.block == -2 ? static_cast<uint16_t>(ctx.psp + 3) : 0;
-      RealModeRegs r = ctx.int21(Regs(s.ax, s.bx, 0, es));
+      RealModeRegs r = ctx.int21(CallRegs(s.ax, s.bx, 0, es));
       EXPECT_EQ(r.carry(), s.error != 0) << s.what;
       if (s.error) {
         EXPECT_EQ(r.ax(), s.error) << s.what;
@@ -181,29 +173,29 @@ TEST_F(ProgramTest, Memory_AllocateResizeFree) {
 
 TEST_F(ProgramTest, PspAndDta_FollowTheProgram) {
   g_probe = [&](DosProgramContext& ctx) {
-    EXPECT_EQ(ctx.int21(Regs(0x5100)).bx(), ctx.psp);
-    EXPECT_EQ(ctx.int21(Regs(0x6200)).bx(), ctx.psp);
+    EXPECT_EQ(ctx.int21(CallRegs(0x5100)).bx(), ctx.psp);
+    EXPECT_EQ(ctx.int21(CallRegs(0x6200)).bx(), ctx.psp);
     // The DTA starts at PSP:80h.
-    RealModeRegs d = ctx.int21(Regs(0x2F00));
+    RealModeRegs d = ctx.int21(CallRegs(0x2F00));
     EXPECT_EQ(d.es, ctx.psp);
     EXPECT_EQ(d.bx(), 0x80);
     EXPECT_EQ(pcv::dos::CurrentDtaLinear(), win16::RealToLinear(ctx.psp, 0x80));
-    ctx.int21(Regs(0x1A00, 0, 0x0200, 0, ctx.imageSegment()));
-    d = ctx.int21(Regs(0x2F00));
+    ctx.int21(CallRegs(0x1A00, 0, 0x0200, 0, ctx.imageSegment()));
+    d = ctx.int21(CallRegs(0x2F00));
     EXPECT_EQ(d.es, ctx.imageSegment());
     EXPECT_EQ(d.bx(), 0x0200);
     EXPECT_EQ(pcv::dos::CurrentDtaLinear(), win16::RealToLinear(ctx.imageSegment(), 0x200));
     // 50h switches the PSP for this program's later calls.
-    ctx.int21(Regs(0x5000, 0x1234));
-    EXPECT_EQ(ctx.int21(Regs(0x5100)).bx(), 0x1234);
-    ctx.int21(Regs(0x5000, ctx.psp));
+    ctx.int21(CallRegs(0x5000, 0x1234));
+    EXPECT_EQ(ctx.int21(CallRegs(0x5100)).bx(), 0x1234);
+    ctx.int21(CallRegs(0x5000, ctx.psp));
     // InDOS: non-zero while a DOS call runs, zero between calls.
-    RealModeRegs in = ctx.int21(Regs(0x3400));
+    RealModeRegs in = ctx.int21(CallRegs(0x3400));
     uint32_t flag = win16::RealToLinear(in.es, in.bx());
     EXPECT_EQ(pcv::Pc::current().memory().read8(flag), 0);
     uint8_t during = 0;
     pcv::dos::RegisterInt21(0xF0, [&](RealModeRegs&) { during = pcv::Pc::current().memory().read8(flag); });
-    ctx.int21(Regs(0xF000));
+    ctx.int21(CallRegs(0xF000));
     EXPECT_EQ(during, 1);
     return 0;
   };
@@ -214,7 +206,7 @@ TEST_F(ProgramTest, Exit_RestoresVectorsLeftInFreedMemory) {
   auto before = pcv::dos::GetVector(0x70);
   g_probe = [&](DosProgramContext& ctx) {
     pcv::dos::RegisterRealModeEntry(ctx.imageSegment(), 0, [](RealModeRegs&) {});
-    ctx.int21(Regs(0x2570, 0, 0, 0, ctx.imageSegment()));
+    ctx.int21(CallRegs(0x2570, 0, 0, 0, ctx.imageSegment()));
     return 0;  // ends without putting it back
   };
   auto r = pcv::dos::RunDosProgram("PROBE");
@@ -234,7 +226,7 @@ TEST_F(ProgramTest, Keep_KeepsTheParagraphsAsked) {
   EXPECT_EQ(res[0].paragraphs, 0x20);
   // 4Dh tells the parent it stayed resident.
   g_probe = [](DosProgramContext& ctx) {
-    RealModeRegs rc = ctx.int21(Regs(0x4D00));
+    RealModeRegs rc = ctx.int21(CallRegs(0x4D00));
     return rc.ah() == 3 ? 0 : 1;
   };
   EXPECT_EQ(pcv::dos::RunDosProgram("PROBE").exitCode, 0);
@@ -258,9 +250,9 @@ TEST_F(ProgramTest, Exec_RunsAChildWithItsTail) {
       img[0x42] = 0x80;
       img[0x44] = static_cast<uint8_t>(seg);
       img[0x45] = static_cast<uint8_t>(seg >> 8);
-      RealModeRegs r = ctx.int21(Regs(0x4B00, 0x40, 0, seg, seg));
+      RealModeRegs r = ctx.int21(CallRegs(0x4B00, 0x40, 0, seg, seg));
       EXPECT_EQ(r.carry(), c.error != 0) << c.path;
-      RealModeRegs rc = ctx.int21(Regs(0x4D00));
+      RealModeRegs rc = ctx.int21(CallRegs(0x4D00));
       results.emplace_back(r.carry() ? r.ax() : 0, rc.ax());
     }
     return 0;

@@ -24,22 +24,11 @@ constexpr uint16_t kDispatchOff = 0x0140;
 // 30 dispatcher; the dispatcher doubles word 40 into word 42.
 constexpr uint16_t kMagic = 0xF0AD;
 
-RealModeRegs Int21(const DosProgramContext& ctx, uint16_t ax, uint16_t bx = 0, uint16_t dx = 0,
-                   uint16_t ds = 0, uint16_t es = 0) {
-  RealModeRegs r{};
-  r.setAx(ax);
-  r.setBx(bx);
-  r.setDx(dx);
-  r.ds = ds;
-  r.es = es;
-  return ctx.int21(r);
-}
-
 int ResidentMain(DosProgramContext& ctx) {
   auto args = ctx.args();
   uint8_t vector = args.empty() ? 0x64 : static_cast<uint8_t>(std::stoi(args[0]));
   uint16_t rec = ctx.imageSegment();
-  RealModeRegs old = Int21(ctx, static_cast<uint16_t>(0x3500 | vector));
+  RealModeRegs old = ctx.int21(static_cast<uint16_t>(0x3500 | vector));
   if (uint8_t* h = ctx.at(old.es, static_cast<uint16_t>(old.bx() + 3), sizeof kSignature)) {
     if (std::memcmp(h, kSignature, sizeof kSignature) == 0) {
       ctx.print("already loaded\r\n");
@@ -67,7 +56,7 @@ int ResidentMain(DosProgramContext& ctx) {
     mem.write16(a + 42, static_cast<uint16_t>(mem.read16(a + 40) * 2));
     regs.setCarry(false);
   });
-  Int21(ctx, static_cast<uint16_t>(0x2500 | vector), 0, kHandlerOff, rec);
+  ctx.int21(static_cast<uint16_t>(0x2500 | vector), 0, kHandlerOff, 0, rec);
   ctx.print("resident on " + std::to_string(vector) + "\r\n");
   ctx.keep(0, ctx.paragraphs);
 }
@@ -76,7 +65,7 @@ int ResidentMain(DosProgramContext& ctx) {
 // still its own, restores it and frees every block its PSP owns.
 int UnloadMain(DosProgramContext& ctx) {
   for (int v = 0x60; v <= 0x7F; ++v) {
-    RealModeRegs h = Int21(ctx, static_cast<uint16_t>(0x3500 | v));
+    RealModeRegs h = ctx.int21(static_cast<uint16_t>(0x3500 | v));
     uint8_t* p = ctx.at(h.es, static_cast<uint16_t>(h.bx() + 3), sizeof kSignature);
     if (!p || std::memcmp(p, kSignature, sizeof kSignature) != 0) continue;
     RealModeRegs call{};
@@ -86,14 +75,14 @@ int UnloadMain(DosProgramContext& ctx) {
     uint16_t psp = static_cast<uint16_t>(rec[6] | (rec[7] << 8));
     uint16_t oldOff = static_cast<uint16_t>(rec[26] | (rec[27] << 8));
     uint16_t oldSeg = static_cast<uint16_t>(rec[28] | (rec[29] << 8));
-    Int21(ctx, static_cast<uint16_t>(0x2500 | v), 0, oldOff, oldSeg);
+    ctx.int21(static_cast<uint16_t>(0x2500 | v), 0, oldOff, 0, oldSeg);
     // Walk the chain as DOS programs do: M/Z, owner at +1, size at +3.
     uint16_t seg = pcv::dos::McbChain::kFirstMcb;
     for (;;) {
       uint8_t* m = ctx.at(seg, 0, 16);
       uint16_t owner = static_cast<uint16_t>(m[1] | (m[2] << 8));
       uint16_t size = static_cast<uint16_t>(m[3] | (m[4] << 8));
-      if (owner == psp) Int21(ctx, 0x4900, 0, 0, 0, static_cast<uint16_t>(seg + 1));
+      if (owner == psp) ctx.int21(0x4900, 0, 0, static_cast<uint16_t>(seg + 1));
       if (m[0] == 'Z') break;
       seg = static_cast<uint16_t>(seg + size + 1);
     }

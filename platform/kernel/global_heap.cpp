@@ -1,5 +1,6 @@
 #include "platform/kernel/global_heap.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos/mcb.h"
@@ -106,16 +107,49 @@ HGLOBAL GlobalHeap::alloc(uint16_t flags, uint32_t size, HANDLE owner) {
   auto& mem = Pc::current().memory();
   // Fresh blocks are always zero here; GMEM_ZEROINIT is honoured on reuse.
   std::memset(mem.host(*at, rounded), 0, rounded);
+  return add(sel, count, *at, rounded, flags, owner).handle;
+}
+
+HGLOBAL GlobalHeap::allocLow(uint16_t flags, uint32_t size, HANDLE owner) {
+  if (size < 0xA0000) {
+    if (GlobalBlock* b = lowBlock(roundUp(size ? size : 1, 32), flags, owner)) {
+      std::memset(Pc::current().memory().host(b->linear, b->size), 0, b->size);
+      return b->handle;
+    }
+  }
+  return alloc(flags, size, owner);
+}
+
+GlobalBlock* GlobalHeap::lowBlock(uint32_t bytes, uint16_t flags, HANDLE owner) {
+  auto& mcb = Pc::current().state<dos::McbChain>();
+  const uint32_t paras = bytes / 16;
+  if (paras == 0 || paras > 0xFFFF) return nullptr;
+  const uint16_t seg = mcb.allocate(static_cast<uint16_t>(paras), dos::McbChain::kOwnerDos);
+  if (!seg) return nullptr;
+  const uint32_t linear = uint32_t(seg) << 4;
+  uint16_t count = 0;
+  const uint16_t sel = makeSelectors(linear, bytes, &count);
+  if (!sel) {
+    mcb.free(seg);
+    return nullptr;
+  }
+  GlobalBlock& b = add(sel, count, linear, bytes, flags, owner);
+  b.low = true;
+  return &b;
+}
+
+GlobalBlock& GlobalHeap::add(uint16_t sel, uint16_t count, uint32_t linear, uint32_t size,
+                             uint16_t flags, HANDLE owner) {
   GlobalBlock b;
   b.selector = sel;
   b.selectorCount = count;
-  b.linear = *at;
-  b.size = rounded;
+  b.linear = linear;
+  b.size = size;
   b.flags = flags;
   b.owner = owner;
   b.handle = (flags & GMEM_MOVEABLE) ? static_cast<HGLOBAL>(sel & ~1) : sel;
-  blocks_[sel] = b;
-  return b.handle;
+  byAddress_[linear] = sel;
+  return blocks_[sel] = b;
 }
 
 GlobalBlock* GlobalHeap::find(HANDLE h) {
@@ -132,22 +166,47 @@ GlobalBlock* GlobalHeap::find(HANDLE h) {
 }
 
 GlobalBlock* GlobalHeap::byLinear(uint32_t linear) {
-  for (auto& [sel, b] : blocks_) {
-    if (linear >= b.linear && linear < b.linear + b.size) return &b;
-  }
-  return nullptr;
+  auto it = byAddress_.upper_bound(linear);
+  if (it == byAddress_.begin()) return nullptr;
+  GlobalBlock& b = blocks_.at(std::prev(it)->second);
+  return linear < b.linear + b.size ? &b : nullptr;
+}
+
+const GlobalBlock* GlobalHeap::firstFrom(uint32_t linear) const {
+  auto it = byAddress_.lower_bound(linear);
+  return it == byAddress_.end() ? nullptr : &blocks_.at(it->second);
 }
 
 bool GlobalHeap::resizeSpace(GlobalBlock& b, uint32_t rounded, uint16_t flags) {
   auto& mem = Pc::current().memory();
+  // A fixed block or a locked one may move only with GMEM_MOVEABLE.
+  bool mayMove = (b.flags & GMEM_MOVEABLE) ? (b.lockCount == 0 || (flags & GMEM_MOVEABLE))
+                                            : (flags & GMEM_MOVEABLE) != 0;
+  if (b.low) {
+    // In its DOS block while that can take it, else moved above 1 MB.
+    auto& mcb = Pc::current().state<dos::McbChain>();
+    const auto seg = static_cast<uint16_t>(b.linear >> 4);
+    if (rounded / 16 <= 0xFFFF && mcb.resize(seg, static_cast<uint16_t>(rounded / 16))) {
+      if (rounded > b.size) std::memset(mem.host(b.linear + b.size, rounded - b.size), 0, rounded - b.size);
+      b.size = rounded;
+      return true;
+    }
+    if (!mayMove) return false;
+    auto at = takeSpace(rounded);
+    if (!at) return false;
+    std::memcpy(mem.host(*at, rounded), mem.host(b.linear, b.size), std::min(b.size, rounded));
+    if (rounded > b.size) std::memset(mem.host(*at + b.size, rounded - b.size), 0, rounded - b.size);
+    mcb.free(seg);
+    b.linear = *at;
+    b.low = false;
+    b.size = rounded;
+    return true;
+  }
   if (rounded <= b.size) {
     if (rounded < b.size) giveSpace(b.linear + rounded, b.size - rounded);
     b.size = rounded;
     return true;
   }
-  // A fixed block or a locked one may move only with GMEM_MOVEABLE.
-  bool mayMove = (b.flags & GMEM_MOVEABLE) ? (b.lockCount == 0 || (flags & GMEM_MOVEABLE))
-                                            : (flags & GMEM_MOVEABLE) != 0;
   auto grown = free_.find(b.linear + b.size);
   if (grown != free_.end() && grown->second >= rounded - b.size) {
     uint32_t need = rounded - b.size;
@@ -180,6 +239,7 @@ HGLOBAL GlobalHeap::realloc(HGLOBAL h, uint32_t size, uint16_t flags) {
   const uint32_t rounded = roundUp(size ? size : 1, 32);
   const uint16_t need = TilesFor(rounded);
   const uint16_t have = b->selectorCount;
+  const uint32_t oldLinear = b->linear;
   auto& ldt = Pc::current().ldt();
   auto tile = [](uint16_t first, uint16_t i) { return static_cast<uint16_t>(first + i * DescriptorTable::kIncrement); };
   // Selectors first: more tiles come from the entries right after the
@@ -214,6 +274,8 @@ HGLOBAL GlobalHeap::realloc(HGLOBAL h, uint32_t size, uint16_t flags) {
   }
   b->selectorCount = need;
   retile(*b);
+  byAddress_.erase(oldLinear);
+  byAddress_[b->linear] = b->selector;
   return b->handle;
 }
 
@@ -222,37 +284,19 @@ HGLOBAL GlobalHeap::free(HGLOBAL h) {
   if (!b || b->dos) return h;
   GlobalBlock copy = *b;
   dropSelectors(copy);
-  giveSpace(copy.linear, copy.size);
+  if (copy.low) Pc::current().state<dos::McbChain>().free(static_cast<uint16_t>(copy.linear >> 4));
+  else giveSpace(copy.linear, copy.size);
   blocks_.erase(copy.selector);
+  byAddress_.erase(copy.linear);
   return 0;
 }
 
 uint32_t GlobalHeap::dosAlloc(uint32_t size, HANDLE owner) {
-  auto& pc = Pc::current();
-  auto& mcb = pc.state<dos::McbChain>();
-  uint32_t paras = (size + 15) / 16;
-  if (paras == 0 || paras > 0xFFFF) return 0;
-  uint16_t seg = mcb.allocate(static_cast<uint16_t>(paras), dos::McbChain::kOwnerDos);
-  if (!seg) return 0;
-  uint32_t linear = uint32_t(seg) << 4;
-  uint32_t bytes = paras * 16;
-  uint16_t count = 0;
-  uint16_t sel = makeSelectors(linear, bytes, &count);
-  if (!sel) {
-    mcb.free(seg);
-    return 0;
-  }
-  GlobalBlock b;
-  b.selector = sel;
-  b.selectorCount = count;
-  b.linear = linear;
-  b.size = bytes;
-  b.flags = GMEM_FIXED;
-  b.owner = owner;
-  b.dos = true;
-  b.handle = sel;
-  blocks_[sel] = b;
-  return (uint32_t(seg) << 16) | sel;
+  if (size == 0 || size > 0xFFFF0) return 0;
+  GlobalBlock* b = lowBlock(roundUp(size, 16), GMEM_FIXED, owner);
+  if (!b) return 0;
+  b->dos = true;
+  return (uint32_t(b->linear >> 4) << 16) | b->selector;
 }
 
 WORD GlobalHeap::dosFree(WORD sel) {
@@ -262,6 +306,7 @@ WORD GlobalHeap::dosFree(WORD sel) {
   dropSelectors(copy);
   Pc::current().state<dos::McbChain>().free(static_cast<uint16_t>((copy.linear >> 4) & 0xFFFF));
   blocks_.erase(copy.selector);
+  byAddress_.erase(copy.linear);
   return 0;
 }
 

@@ -1,5 +1,6 @@
 // The Windows global heap: blocks in linear memory above 1 MB, each with its
-// own selector(s), and DOS blocks below 640 KB from the MCB chain.
+// own selector(s), and blocks below 640 KB from the MCB chain: DOS blocks,
+// and fixed blocks placed low while conventional memory has room.
 //
 // Handles follow Windows 3.1: a fixed block's handle is its selector; a
 // moveable block's handle is the selector with its low bit cleared.  Blocks
@@ -41,6 +42,7 @@ struct GlobalBlock {
   uint8_t lockCount = 0;
   win16::HANDLE owner = 0;
   bool dos = false;       // from GlobalDosAlloc (below 1 MB)
+  bool low = false;       // in conventional memory, a block of the DOS chain (page-locked)
   bool discarded = false;
   uint16_t type = 0;      // TOOLHELP GT_ type, set by whoever knows it
 };
@@ -52,6 +54,10 @@ class GlobalHeap {
   GlobalHeap();
 
   win16::HGLOBAL alloc(uint16_t flags, uint32_t size, win16::HANDLE owner);
+  // A block placed as low as it fits: in conventional memory while there is
+  // room for it there (page-locked, as Windows keeps a library's fixed
+  // segments), else above 1 MB like any other.
+  win16::HGLOBAL allocLow(uint16_t flags, uint32_t size, win16::HANDLE owner);
   win16::HGLOBAL realloc(win16::HGLOBAL h, uint32_t size, uint16_t flags);
   // 0 when freed, the handle when it could not be.
   win16::HGLOBAL free(win16::HGLOBAL h);
@@ -62,6 +68,8 @@ class GlobalHeap {
   GlobalBlock* find(win16::HANDLE handleOrSelector);
   const std::map<win16::WORD, GlobalBlock>& blocks() const { return blocks_; }
   GlobalBlock* byLinear(uint32_t linear);
+  // The block with the lowest linear address at or above `linear`, if any.
+  const GlobalBlock* firstFrom(uint32_t linear) const;
   // Free space above 1 MB: linear start -> size.
   const std::map<uint32_t, uint32_t>& freeExtents() const { return free_; }
   void setType(win16::HGLOBAL h, uint16_t type) {
@@ -83,10 +91,16 @@ class GlobalHeap {
   // Gives the block `rounded` bytes, in place or moved; false, with nothing
   // changed, when it cannot.
   bool resizeSpace(GlobalBlock& b, uint32_t rounded, uint16_t flags);
+  // A block of `bytes` (a whole number of paragraphs) from the DOS chain.
+  GlobalBlock* lowBlock(uint32_t bytes, uint16_t flags, win16::HANDLE owner);
+  // Records a block whose space and selectors are taken.
+  GlobalBlock& add(uint16_t sel, uint16_t count, uint32_t linear, uint32_t size, uint16_t flags,
+                   win16::HANDLE owner);
 
   std::map<uint32_t, uint32_t> free_;       // linear start -> size
   std::map<win16::WORD, GlobalBlock> blocks_;  // by first selector
   std::map<win16::WORD, win16::WORD> byHandle_;  // handle entry -> first selector
+  std::map<uint32_t, win16::WORD> byAddress_;  // linear start -> first selector
 };
 
 GlobalHeap& Heap();

@@ -47,7 +47,12 @@ LoadedModule* NewModule(ModuleTable& t, const ModuleDef* def, const std::string&
   GlobalUnlock(m->hModule);
   heap.setType(m->hModule, kGtModule);
   if (def->kind == ModuleKind::Library) {
-    m->dgroup = heap.alloc(GMEM_FIXED | GMEM_ZEROINIT, 0x100u + def->heapSize, m->hModule);
+    // A library's fixed data goes as low as it fits, as Windows places a
+    // DLL's fixed segments: conventional memory while it has room.  The
+    // system's own data segments are moveable there, and stay above 1 MB.
+    const uint32_t size = 0x100u + def->heapSize;
+    m->dgroup = def->boot ? heap.alloc(GMEM_FIXED | GMEM_ZEROINIT, size, m->hModule)
+                          : heap.allocLow(GMEM_FIXED | GMEM_ZEROINIT, size, m->hModule);
     heap.setType(m->dgroup, kGtDgroup);
     InitModuleDataSegment(m->dgroup, def->heapSize);
   }

@@ -105,6 +105,14 @@ TaskInfo* InfoOf(HTASK h) {
   return it == tt.tasks.end() ? nullptr : &it->second;
 }
 
+TaskInfo* InfoByPdb(HANDLE pdbSelector) {
+  if (!pdbSelector) return nullptr;
+  for (auto& [h, info] : Tasks().tasks) {
+    if (info.pdbSelector == pdbSelector) return &info;
+  }
+  return nullptr;
+}
+
 TaskInfo* CurrentInfo() {
   Task* t = Pc::current().currentTask();
   return t ? InfoOf(t->handle) : nullptr;

@@ -25,6 +25,9 @@ struct TaskInfo {
 Task* CreateTask(const std::string& name, win16::HINSTANCE instance, win16::HMODULE module,
                  const std::string& commandTail, std::function<int()> body);
 TaskInfo* InfoOf(win16::HTASK h);
+// The live task whose PDB has this selector, or nullptr.
+TaskInfo* InfoByPdb(win16::HANDLE pdbSelector);
+inline bool IsPdb(win16::HANDLE h) { return InfoByPdb(h) != nullptr; }
 TaskInfo* CurrentInfo();
 // Owner to give a block allocated now: the running task's PDB, or 0 (system).
 win16::HANDLE CurrentOwner();

@@ -1,7 +1,7 @@
 // TOOLHELP's walks of the global heap and of local heaps.
 #include <algorithm>
 #include <cstring>
-#include <set>
+#include <optional>
 #include <vector>
 
 #include "platform/dos/mcb.h"
@@ -20,70 +20,109 @@ using namespace pcv;
 namespace {
 
 // One global heap entry, blocks and free space alike, as the walk reports it.
+// dwNext is where the walk goes on: the entry's end.
 GLOBALENTRY Entry(DWORD address, DWORD size) {
   GLOBALENTRY e{};
   e.dwSize = sizeof(GLOBALENTRY);
   e.dwAddress = address;
   e.dwBlockSize = size;
+  e.dwNext = address + size;
   return e;
 }
 
-bool Matches(const GLOBALENTRY& e, WORD flags, bool discardable) {
-  if (flags == GLOBAL_FREE) return e.wType == GT_FREE;
-  if (flags == GLOBAL_LRU) return discardable;
-  return true;
-}
+struct WalkStats {
+  uint64_t looks = 0;
+};
 
-// Every entry of the heap in address order, with the ones the flags select.
-std::vector<GLOBALENTRY> Entries(WORD flags) {
-  Pc& pc = Pc::current();
-  auto& heap = kernel::Heap();
-  std::set<WORD> pdbs;
-  for (auto& t : pc.scheduler().tasks()) {
-    if (kernel::TaskInfo* i = kernel::InfoOf(t->handle)) pdbs.insert(i->pdbSelector);
+// What the walks cost: every block, DOS arena header and free extent they
+// look at.
+uint64_t& Looks() { return Pc::current().state<WalkStats>().looks; }
+
+// The heap's entries one at a time, in address order: each call looks only
+// near the place asked for, so a whole walk costs about as much as the heap
+// has entries.
+class HeapView {
+ public:
+  explicit HeapView(WORD flags) : flags_(flags), heap_(kernel::Heap()) {}
+
+  // The first entry at or after `from` that the flags select.
+  std::optional<GLOBALENTRY> from(DWORD from) {
+    std::optional<GLOBALENTRY> best;
+    auto keep = [&](const GLOBALENTRY& e) {
+      if (!best || e.dwAddress < best->dwAddress) best = e;
+    };
+    if (flags_ != GLOBAL_FREE) {
+      for (const kernel::GlobalBlock* b = heap_.firstFrom(from); b;
+           b = heap_.firstFrom(b->linear + b->size)) {
+        ++Looks();
+        if (flags_ == GLOBAL_LRU && !(b->flags & GMEM_DISCARDABLE)) continue;
+        keep(OfBlock(*b));
+        break;
+      }
+    }
+    if (flags_ == GLOBAL_LRU) return best;
+    // Free conventional memory: the free blocks of the DOS chain, free
+    // neighbours (which DOS joins when it next searches) as one.
+    if (from < (DWORD(dos::McbChain::kTop) << 4)) {
+      std::optional<GLOBALENTRY> run;
+      for (auto& m : Pc::current().state<dos::McbChain>().walk()) {
+        ++Looks();
+        const DWORD at = (DWORD(m.mcbSegment) + 1) << 4, end = at + (DWORD(m.paragraphs) << 4);
+        if (m.owner != 0 || at < from) {
+          if (run) break;
+          continue;
+        }
+        if (run) {
+          run->dwBlockSize = end - run->dwAddress;
+          run->dwNext = end;
+        } else if (end > at) {
+          run = Entry(at, end - at);
+          run->wType = GT_FREE;
+        }
+      }
+      if (run) keep(*run);
+    }
+    // Free space above 1 MB.
+    auto& extents = heap_.freeExtents();
+    if (auto it = extents.lower_bound(from); it != extents.end()) {
+      ++Looks();
+      GLOBALENTRY e = Entry(it->first, it->second);
+      e.wType = GT_FREE;
+      keep(e);
+    }
+    return best;
   }
-  // Blocks without an owner belong to the system.
-  kernel::LoadedModule* system = kernel::FindLoadedByName("KERNEL");
-  HANDLE systemOwner = system ? system->hModule : 0;
 
-  std::vector<GLOBALENTRY> out;
-  for (auto& [sel, b] : heap.blocks()) {
+  GLOBALENTRY OfBlock(const kernel::GlobalBlock& b) {
     GLOBALENTRY e = Entry(b.linear, b.size);
     e.hBlock = b.handle;
     e.wcLock = b.lockCount;
-    // DOS blocks stay put for real-mode code: Windows page-locks them.
-    e.wcPageLock = b.dos ? 1 : 0;
-    e.hOwner = b.owner ? b.owner : systemOwner;
-    if (pdbs.count(b.owner)) e.wFlags |= GF_PDB_OWNER;
+    // Blocks in conventional memory (DOS blocks, a library's fixed data)
+    // stay put for real-mode code: Windows page-locks them.
+    e.wcPageLock = b.low ? 1 : 0;
+    e.hOwner = b.owner ? b.owner : systemOwner();
+    if (kernel::IsPdb(b.owner)) e.wFlags |= GF_PDB_OWNER;
     e.wType = b.type;
-    if (Matches(e, flags, (b.flags & GMEM_DISCARDABLE) != 0)) out.push_back(e);
+    // Looking into a block for a local heap costs more than the rest: only
+    // the entry handed out gets it.
+    e.wHeapPresent = b.handle && kernel::LocalHeap(b.handle).valid() ? TRUE : FALSE;
+    return e;
   }
-  // Free conventional memory: the free blocks of the DOS chain.
-  for (auto& m : pc.state<dos::McbChain>().walk()) {
-    if (m.owner != 0) continue;
-    GLOBALENTRY e = Entry((uint32_t(m.mcbSegment) + 1) << 4, uint32_t(m.paragraphs) << 4);
-    e.wType = GT_FREE;
-    if (e.dwBlockSize && Matches(e, flags, false)) out.push_back(e);
-  }
-  for (auto& [at, size] : heap.freeExtents()) {
-    GLOBALENTRY e = Entry(at, size);
-    e.wType = GT_FREE;
-    if (Matches(e, flags, false)) out.push_back(e);
-  }
-  std::sort(out.begin(), out.end(),
-            [](const GLOBALENTRY& a, const GLOBALENTRY& b) { return a.dwAddress < b.dwAddress; });
-  for (size_t i = 0; i < out.size(); ++i)
-    out[i].dwNext = i + 1 < out.size() ? out[i + 1].dwAddress : 0;
-  return out;
-}
 
-// Looking into a block for a local heap costs more than the rest: only the
-// entry handed out gets it.
-GLOBALENTRY Finished(const GLOBALENTRY& e) {
-  GLOBALENTRY out = e;
-  out.wHeapPresent = e.hBlock && kernel::LocalHeap(e.hBlock).valid() ? TRUE : FALSE;
-  return out;
-}
+ private:
+  // Blocks without an owner belong to the system.
+  HANDLE systemOwner() {
+    if (!systemOwner_) {
+      kernel::LoadedModule* system = kernel::FindLoadedByName("KERNEL");
+      systemOwner_ = system ? system->hModule : 0;
+    }
+    return *systemOwner_;
+  }
+
+  WORD flags_;
+  kernel::GlobalHeap& heap_;
+  std::optional<HANDLE> systemOwner_;
+};
 
 void FillLocal(LOCALENTRY* e, const kernel::LocalBlockInfo& b, WORD hHeap, WORD heapType) {
   e->hHandle = b.handle;
@@ -101,9 +140,9 @@ void FillLocal(LOCALENTRY* e, const kernel::LocalBlockInfo& b, WORD hHeap, WORD 
 
 BOOL GlobalFirst(GLOBALENTRY* entry, WORD flags) {
   if (!entry || entry->dwSize != sizeof(GLOBALENTRY)) return FALSE;
-  auto all = Entries(flags);
-  if (all.empty()) return FALSE;
-  *entry = Finished(all.front());
+  auto e = HeapView(flags).from(0);
+  if (!e) return FALSE;
+  *entry = *e;
   return TRUE;
 }
 
@@ -111,35 +150,31 @@ BOOL GlobalNext(GLOBALENTRY* entry, WORD flags) {
   if (!entry || entry->dwSize != sizeof(GLOBALENTRY) || entry->dwNext == 0) return FALSE;
   // The walk goes on from the address it was at, so a block freed or made
   // between two calls neither stops it nor makes it loop.
-  DWORD from = entry->dwNext;
-  for (auto& e : Entries(flags)) {
-    if (e.dwAddress >= from) {
-      *entry = Finished(e);
-      return TRUE;
-    }
-  }
-  return FALSE;
+  auto e = HeapView(flags).from(entry->dwNext);
+  if (!e) return FALSE;
+  *entry = *e;
+  return TRUE;
 }
 
 BOOL GlobalEntryHandle(GLOBALENTRY* entry, HGLOBAL item) {
   if (!entry || entry->dwSize != sizeof(GLOBALENTRY)) return FALSE;
   kernel::GlobalBlock* b = kernel::Heap().find(item);
   if (!b) return FALSE;
-  for (auto& e : Entries(GLOBAL_ALL)) {
-    if (e.dwAddress == b->linear && e.wType != GT_FREE) {
-      *entry = Finished(e);
-      return TRUE;
-    }
-  }
-  return FALSE;
+  *entry = HeapView(GLOBAL_ALL).OfBlock(*b);
+  return TRUE;
 }
 
 BOOL GlobalInfo(GLOBALINFO* info) {
   if (!info || info->dwSize != sizeof(GLOBALINFO)) return FALSE;
-  auto clip = [](size_t n) { return static_cast<WORD>(std::min<size_t>(n, 0xFFFF)); };
-  info->wcItems = clip(Entries(GLOBAL_ALL).size());
-  info->wcItemsFree = clip(Entries(GLOBAL_FREE).size());
-  info->wcItemsLRU = clip(Entries(GLOBAL_LRU).size());
+  auto count = [](WORD flags) {
+    HeapView view(flags);
+    size_t n = 0;
+    for (auto e = view.from(0); e && n < 0xFFFF; e = view.from(e->dwNext)) ++n;
+    return static_cast<WORD>(n);
+  };
+  info->wcItems = count(GLOBAL_ALL);
+  info->wcItemsFree = count(GLOBAL_FREE);
+  info->wcItemsLRU = count(GLOBAL_LRU);
   return TRUE;
 }
 
@@ -190,3 +225,7 @@ BOOL MemManInfo(MEMMANINFO* info) {
 }
 
 }  // namespace win16
+
+namespace pcv::toolhelp {
+uint64_t HeapWalkLooks() { return win16::Looks(); }
+}  // namespace pcv::toolhelp

@@ -158,10 +158,16 @@ HMODULE ModuleFindName(MODULEENTRY* entry, LPCSTR name) {
 
 HMODULE ModuleFindHandle(MODULEENTRY* entry, HMODULE module) {
   if (!entry || entry->dwSize != sizeof(MODULEENTRY) || !module) return 0;
-  for (kernel::LoadedModule* m : kernel::LoadedModules()) {
-    if (m->hModule == module) return FillModule(entry, m) ? m->hModule : 0;
+  // As the kernel resolves a handle to its module: the module's own handle,
+  // its data segment or an instance of it, or a task (its TDB or its PDB,
+  // which owns what the task allocates) that runs it.
+  kernel::LoadedModule* m = kernel::FindLoaded(module);
+  if (!m) {
+    kernel::TaskInfo* task = kernel::InfoOf(module);
+    if (!task) task = kernel::InfoByPdb(module);
+    if (task && task->module) m = kernel::FindLoaded(task->module);
   }
-  return 0;
+  return m && FillModule(entry, m) ? m->hModule : 0;
 }
 
 BOOL NotifyRegister(HTASK task, LPFNNOTIFYCALLBACK callback, WORD flags) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/kernel/types.h"
 
@@ -177,4 +178,9 @@ namespace pcv {
 struct ModuleDef;
 // TOOLHELP's module (its data goes with its last FreeLibrary).
 const ModuleDef& ToolhelpModule();
+namespace toolhelp {
+// How many heap blocks, DOS arena headers and free extents the global heap
+// walks of the current PC have looked at: what the walks cost.
+uint64_t HeapWalkLooks();
+}  // namespace toolhelp
 }  // namespace pcv

@@ -9,6 +9,7 @@
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/local_heap.h"
+#include "platform/kernel/tasks.h"
 #include "testsupport/pc_fixture.h"
 
 namespace {
@@ -175,6 +176,103 @@ TEST_F(ToolhelpTest, GlobalNext_GoesOnPastABlockFreedDuringTheWalk) {
   run();
 }
 
+// Every free paragraph of conventional memory, taken in blocks of halving
+// sizes; the selectors to give back.
+std::vector<UINT> HoldConventionalMemory() {
+  std::vector<UINT> held;
+  for (DWORD size = 0x40000; size >= 16;) {
+    if (DWORD b = GlobalDosAlloc(size)) held.push_back(LOWORD(b));
+    else size /= 2;
+  }
+  return held;
+}
+
+// The free entries of a walk made without loading TOOLHELP, which would
+// itself take conventional memory.
+std::vector<GLOBALENTRY> FreeEntries() {
+  std::vector<GLOBALENTRY> out;
+  GLOBALENTRY ge{};
+  ge.dwSize = sizeof ge;
+  for (BOOL ok = GlobalFirst(&ge, GLOBAL_FREE); ok; ok = GlobalNext(&ge, GLOBAL_FREE))
+    out.push_back(ge);
+  return out;
+}
+
+DWORD FreeBelow640K() {
+  DWORD total = 0;
+  for (auto& e : FreeEntries()) total += e.dwAddress < 0xA0000 ? e.dwBlockSize : 0;
+  return total;
+}
+
+TEST_F(ToolhelpTest, GlobalNext_ShowsNeighbouringFreeDosBlocksAsOne) {
+  spawn("app", [&] {
+    const DWORD a = GlobalDosAlloc(0x400), b = GlobalDosAlloc(0x400), c = GlobalDosAlloc(0x400);
+    ASSERT_TRUE(a && b && c);
+    GlobalDosFree(LOWORD(a));
+    GlobalDosFree(LOWORD(b));
+    const DWORD from = DWORD(HIWORD(a)) << 4, to = (DWORD(HIWORD(c)) << 4) - 16;
+    const GLOBALENTRY* run = nullptr;
+    auto frees = FreeEntries();
+    for (auto& e : frees) {
+      if (e.dwAddress == from) run = &e;
+      EXPECT_FALSE(e.dwAddress > from && e.dwAddress < to) << "a second entry inside the run";
+    }
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(run->dwAddress + run->dwBlockSize, to);
+    GlobalDosFree(LOWORD(c));
+  });
+  run();
+}
+
+TEST_F(ToolhelpTest, LibraryData_LiesInConventionalMemoryWhileThereIsRoom) {
+  spawn("app", [&] {
+    const DWORD freeBefore = FreeBelow640K();
+    HINSTANCE dll = LoadLibrary("OBJHEAP.DLL");
+    ASSERT_GE(dll, 32);
+    GLOBALENTRY e{};
+    e.dwSize = sizeof e;
+    ASSERT_TRUE(GlobalEntryHandle(&e, dll));
+    EXPECT_LT(e.dwAddress, 0xA0000u);
+    EXPECT_EQ(e.wcPageLock, 1);
+    EXPECT_EQ(e.hOwner, GetModuleHandle("OBJHEAP"));
+    EXPECT_TRUE(e.wHeapPresent);
+    {
+      pcv::kernel::DataSegmentScope scope(dll);
+      std::memcpy(LocalLock(g_object), "kept", 5);
+    }
+
+    // With no room left below 640 KB, its heap grows by moving the segment
+    // above 1 MB; what it held goes with it, and its DOS block is let go.
+    auto held = HoldConventionalMemory();
+    {
+      pcv::kernel::DataSegmentScope scope(dll);
+      ASSERT_NE(LocalAlloc(LMEM_FIXED, 20000), 0);
+      EXPECT_STREQ(static_cast<const char*>(LocalLock(g_object)), "kept");
+    }
+    ASSERT_TRUE(GlobalEntryHandle(&e, dll));
+    EXPECT_GE(e.dwAddress, 0x110000u);
+    EXPECT_EQ(e.wcPageLock, 0);
+    for (UINT sel : held) GlobalDosFree(sel);
+    EXPECT_EQ(FreeBelow640K(), freeBefore);
+    FreeLibrary(dll);
+
+    // Loaded while conventional memory is held, it goes above 1 MB at once;
+    // unloaded, it leaves conventional memory as it found it.
+    held = HoldConventionalMemory();
+    dll = LoadLibrary("OBJHEAP.DLL");
+    for (UINT sel : held) GlobalDosFree(sel);
+    ASSERT_TRUE(GlobalEntryHandle(&e, dll));
+    EXPECT_GE(e.dwAddress, 0x110000u);
+    FreeLibrary(dll);
+    dll = LoadLibrary("OBJHEAP.DLL");
+    ASSERT_TRUE(GlobalEntryHandle(&e, dll));
+    EXPECT_LT(e.dwAddress, 0xA0000u);
+    FreeLibrary(dll);
+    EXPECT_EQ(FreeBelow640K(), freeBefore);
+  });
+  run();
+}
+
 TEST_F(ToolhelpTest, ToolhelpRecords_WrongSizeIsRefused) {
   spawn("app", [&] {
     GLOBALENTRY ge{};
@@ -297,6 +395,65 @@ TEST_F(ToolhelpTest, ModuleFirst_ListsSystemAndLoadedModules) {
     EXPECT_STREQ(byHandle.szModule, "KERNEL");
     EXPECT_EQ(ModuleFindHandle(&byHandle, 0x1234), 0);
     FreeLibrary(th);
+  });
+  run();
+}
+
+TEST_F(ToolhelpTest, ModuleFindHandle_NamesTheModuleBehindTheOwnersAWalkReports) {
+  spawn("starter", [&] {
+    HINSTANCE inst = WinExec("WALKPROG.EXE 0", 1);
+    ASSERT_GE(inst, 32);
+    HTASK task = 0;
+    TASKENTRY te{};
+    te.dwSize = sizeof te;
+    for (BOOL ok = TaskFirst(&te); ok; ok = TaskNext(&te)) {
+      if (te.hInst == inst) task = te.hTask;
+    }
+    ASSERT_NE(task, 0);
+    const HMODULE walkprog = GetModuleHandle("WALKPROG");
+    const struct {
+      const char* what;
+      HANDLE handle;
+      HMODULE module;  // 0: none
+    } rows[] = {
+        {"module", walkprog, walkprog},
+        {"instance", inst, walkprog},
+        {"task", task, walkprog},
+        {"its PDB", pcv::kernel::InfoOf(task)->pdbSelector, walkprog},
+        {"a task without a module", GetCurrentTask(), 0},
+        {"its PDB", GetCurrentPDB(), 0},
+        {"nothing", 0x1234, 0},
+    };
+    for (const auto& r : rows) {
+      MODULEENTRY me{};
+      me.dwSize = sizeof me;
+      EXPECT_EQ(ModuleFindHandle(&me, r.handle), r.module) << r.what;
+      if (r.module) {
+        EXPECT_STREQ(me.szModule, "WALKPROG") << r.what;
+      }
+    }
+  });
+  run();
+}
+
+// A walk looks at each entry a few times at most, however many there are.
+TEST_F(ToolhelpTest, GlobalNext_WalkCostsInProportionToTheHeap) {
+  spawn("app", [&] {
+    std::vector<HGLOBAL> blocks;
+    for (int i = 0; i < 1500; ++i)
+      blocks.push_back(GlobalAlloc(i % 3 ? GMEM_MOVEABLE : GMEM_MOVEABLE | GMEM_DISCARDABLE, 64));
+    // Holes between blocks make free entries too.
+    for (size_t i = 0; i < blocks.size(); i += 7) GlobalFree(blocks[i]);
+    for (WORD flags : {GLOBAL_ALL, GLOBAL_FREE, GLOBAL_LRU}) {
+      const uint64_t before = pcv::toolhelp::HeapWalkLooks();
+      GLOBALENTRY ge{};
+      ge.dwSize = sizeof ge;
+      uint64_t entries = 0;
+      for (BOOL ok = GlobalFirst(&ge, flags); ok; ok = GlobalNext(&ge, flags)) ++entries;
+      EXPECT_GT(entries, 100u) << flags;
+      const uint64_t looks = pcv::toolhelp::HeapWalkLooks() - before;
+      EXPECT_LT(looks, 8 * 1500u) << flags << ": " << entries << " entries";
+    }
   });
   run();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/kernel/global_heap.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/scheduler.h"
 #include "platform/pc/pc.h"
@@ -284,10 +285,12 @@ INT WsSocketImpl(INT family, INT type, INT, INT* err) {
 }
 
 // A host entry built in the stack's own block: entry, address list, the
-// address, the name.
+// address, the name.  The block lives as long as the engine, the stack's
+// static data: it belongs to no task, or it would go with the first task
+// that asked while the engine still named it.
 FARPTR HostEntry(const std::string& name, in_addr addr) {
   Engine& e = E();
-  if (!e.hostBlock) e.hostBlock = win16::GlobalAlloc(win16::GMEM_FIXED | win16::GMEM_DDESHARE, 256);
+  if (!e.hostBlock) e.hostBlock = kernel::Heap().alloc(win16::GMEM_FIXED | win16::GMEM_DDESHARE, 256, 0);
   FARPTR base = win16::GlobalLockFar(e.hostBlock);
   auto* b = static_cast<uint8_t*>(win16::HostPtrOf(base, 256));
   win16::GlobalUnlock(e.hostBlock);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/crt/io.h"
 #include "platform/crt/stdio.h"
@@ -102,9 +103,10 @@ class SocketConnection : public Connection {
   int s_;
 };
 
-// The spool directory through the PC's files.
+// A spool directory through the PC's files.
 class DosSpool : public Spool {
  public:
+  explicit DosSpool(std::string dir) : dir_(std::move(dir)) {}
   bool create(const std::string& name) override {
     const int fd = crt::open(path(name).c_str(), crt::kO_CREAT | crt::kO_EXCL | crt::kO_WRONLY | crt::kO_BINARY,
                              crt::kS_IREAD | crt::kS_IWRITE);
@@ -132,15 +134,16 @@ class DosSpool : public Spool {
   void remove(const std::string& name) override { crt::unlink(path(name).c_str()); }
 
  private:
-  static std::string path(const std::string& name) { return JoinPrintPath(name, State().spoolDir); }
+  std::string path(const std::string& name) const { return JoinPrintPath(name, dir_); }
+  std::string dir_;
 };
 
 // Print Manager takes the file unchanged; it is started when it is not
 // running.
-void PrintRaw(const std::string& name, const std::string& jobName) {
+void PrintRaw(const std::string& name, const std::string& jobName, const std::string& dir) {
   const auto printer = DefaultPrinter();
   if (!printer) return;
-  std::string path = JoinPrintPath(name, State().spoolDir);
+  std::string path = JoinPrintPath(name, dir);
   for (auto& c : path) c = c == '\\' ? '/' : c;
   if (crt::access(path.c_str(), 0) != 0) {
     Box("Cannot access " + path);
@@ -159,12 +162,17 @@ void PrintRaw(const std::string& name, const std::string& jobName) {
   if (manager) PostMessage(manager, WM_NULL, 0, 0);
 }
 
+// The printing of the jobs in one spool directory.
 class LprecvPrinter : public Printer {
  public:
-  void raw(const std::string& file, const std::string& jobName) override { PrintRaw(file, jobName); }
+  explicit LprecvPrinter(std::string dir) : dir_(std::move(dir)) {}
+  void raw(const std::string& file, const std::string& jobName) override { PrintRaw(file, jobName, dir_); }
   void text(const std::string& file, const std::string& title) override {
-    print_text_file(State().inst, file.c_str(), State().spoolDir.c_str(), title.c_str());
+    print_text_file(State().inst, file.c_str(), dir_.c_str(), title.c_str());
   }
+
+ private:
+  std::string dir_;
 };
 
 // A file of the X server's terminal: the raw test decides how it prints.
@@ -172,10 +180,11 @@ void PrintTemp(WPARAM number) {
   char name[16];
   std::snprintf(name, sizeof name, "pr%04u.tmp", static_cast<unsigned>(number));
   const std::string job = "lprecv - temp file from KTRterm";
-  if (IsRaw(DosSpool().contents(name, 80))) {
-    PrintRaw(name, job);
+  LprecvPrinter printer(State().spoolDir);
+  if (IsRaw(DosSpool(State().spoolDir).contents(name, 80))) {
+    printer.raw(name, job);
   } else {
-    print_text_file(State().inst, name, State().spoolDir.c_str(), job.c_str());
+    printer.text(name, job);
   }
 }
 
@@ -254,8 +263,6 @@ bool ServeLoop() {
     Box("Cannot listen for incoming Local Print requests");
     ok = false;
   }
-  DosSpool spool;
-  LprecvPrinter printer;
   while (ok && !s.closing) {
     sc::SocketSet readable;
     readable.add(listener);
@@ -266,6 +273,10 @@ bool ServeLoop() {
       continue;
     }
     SocketConnection link(connection);
+    // A connection's jobs stay in the directory they began in: a new one
+    // (the X server's, while this one is served) applies from the next.
+    DosSpool spool(s.spoolDir);
+    LprecvPrinter printer(s.spoolDir);
     const Outcome out = Serve(link, spool, printer);
     sc::close(connection);
     for (const std::string& line : out.log) Pc::current().report("lprecv: " + line);

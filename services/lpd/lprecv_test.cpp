@@ -32,16 +32,7 @@ using pcv::testing::PdfPages;
 constexpr UINT WM_LPRECV_SET_SPOOL_DIR = WM_USER + 11;
 constexpr UINT WM_LPRECV_PRINT_TEMP = WM_USER + 12;
 
-// Whether a socket listens on the loopback port now (one look, no wait).
-bool Listening(int port) {
-  char want[40];
-  std::snprintf(want, sizeof want, ":%04X 00000000:0000 0A", port);
-  std::ifstream f("/proc/net/tcp");
-  std::string line;
-  while (std::getline(f, line))
-    if (line.find(want) != std::string::npos) return true;
-  return false;
-}
+using pcv::testing::Listening;
 
 class LprecvTest : public pcv::testing::PcFixture {
  protected:
@@ -64,14 +55,19 @@ class LprecvTest : public pcv::testing::PcFixture {
       ASSERT_GT(WinExec("C:\\VOSTA\\LPRECV.EXE", SW_SHOWMINNOACTIVE), 32u);
       HWND w = FindWindow("KTR_LprecvWClass", nullptr);
       ASSERT_NE(w, 0);
-      HGLOBAL dir = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 16);
-      std::strcpy(static_cast<char*>(GlobalLock(dir)), "C:\\SPOOL");
-      GlobalUnlock(dir);
-      PostMessage(w, WM_LPRECV_SET_SPOOL_DIR, dir, 0);
-      // The block is the receiver's to free; it lives while we do.
-      while (GlobalSize(dir)) Yield();
+      PostSpoolDir(w, "C:\\SPOOL");
     });
     runFor([&] { return Listening(port); });
+  }
+  // Gives LPRECV a spool directory as the X server does, and waits
+  // (yielding) until it has taken it.
+  static void PostSpoolDir(HWND w, const char* path) {
+    HGLOBAL dir = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 32);
+    std::strcpy(static_cast<char*>(GlobalLock(dir)), path);
+    GlobalUnlock(dir);
+    PostMessage(w, WM_LPRECV_SET_SPOOL_DIR, dir, 0);
+    // The block is the receiver's to free; it lives while we do.
+    while (GlobalSize(dir)) Yield();
   }
   void TearDown() override {
     spawn("closer", [] {
@@ -244,11 +240,7 @@ TEST_F(LprecvTest, WindowMessagesOfTheXServerAndTheUser) {
     EXPECT_TRUE(IsIconic(w));
     PostMessage(w, WM_LPRECV_PRINT_TEMP, 7, 0);
     // A directory that does not exist keeps the old one.
-    HGLOBAL dir = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 16);
-    std::strcpy(static_cast<char*>(GlobalLock(dir)), "C:\\NOWHERE");
-    GlobalUnlock(dir);
-    PostMessage(w, WM_LPRECV_SET_SPOOL_DIR, dir, 0);
-    while (GlobalSize(dir)) Yield();
+    PostSpoolDir(w, "C:\\NOWHERE");
   });
   runFor([&] { return fs::exists(out() / "lprecv_-_temp_file_from_KTRterm.pdf") &&
                       pcv::user::MessageBoxLog().size() > 0; });
@@ -260,6 +252,37 @@ TEST_F(LprecvTest, WindowMessagesOfTheXServerAndTheUser) {
   // Jobs still land in the old spool directory.
   serve(rlpr("", hostFile("again.txt", "same spool\n").string()));
   EXPECT_EQ(FilesIn(out(), ".pdf").size(), 2u);
+}
+
+TEST_F(LprecvTest, ANewSpoolDirectoryLeavesTheJobBeingReceivedWhereItBegan) {
+  fs::create_directories(hostPath("C:\\OTHER"));
+  // The control file, a pause, then its data file.
+  const std::string control = "Hhost\nPuser\nJnote\nldfA001host\nUdfA001host\n";
+  const std::string data = "received across the change\n";
+  HostProcess peer(
+      {"sh", "-c",
+       "(printf '\\002q\\n\\002" + std::to_string(control.size()) + " cfA001host\\n" + control +
+           "\\000'; sleep 1; printf '\\003" + std::to_string(data.size()) + " dfA001host\\n" + data +
+           "\\000') | nc -N 127.0.0.1 " + std::to_string(port) + " >/dev/null"});
+  // The X server names another directory while the job is on its way.
+  spawn("xserver", [&] {
+    while (fs::is_empty(hostPath("C:\\SPOOL"))) Yield();
+    PostSpoolDir(FindWindow("KTR_LprecvWClass", nullptr), "C:\\OTHER");
+  });
+  const size_t reports = pc().reports().size();
+  runFor([&] { return peer.finished() && Printed(reports); });
+  const auto pdfs = FilesIn(out(), ".pdf");
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(PdfLines(pdfs[0]).at(0).at(0), "received across the change");
+  EXPECT_TRUE(fs::is_empty(hostPath("C:\\SPOOL")));
+  EXPECT_TRUE(fs::is_empty(hostPath("C:\\OTHER")));
+  EXPECT_TRUE(pcv::user::MessageBoxLog().empty());
+  // The next connection's job lands in the new directory (a raw file
+  // stays there).
+  serve(rlpr("", hostFile("raw.bin", "caf\xE9\n").string()));
+  EXPECT_EQ(FilesIn(out(), ".prn").size(), 1u);
+  EXPECT_TRUE(fs::is_empty(hostPath("C:\\SPOOL")));
+  EXPECT_FALSE(fs::is_empty(hostPath("C:\\OTHER")));
 }
 
 TEST_F(LprecvTest, ClosingEndsAConnectionInTheMiddleWithoutABox) {

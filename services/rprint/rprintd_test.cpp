@@ -17,6 +17,7 @@
 #include "platform/user/user.h"
 #include "services/rprint/text_printer.h"
 #include "services/testing/service_pc.h"
+#include "testsupport/pdf.h"
 
 namespace pcv::services::rprint {
 namespace {
@@ -56,6 +57,7 @@ class RprintdTest : public testing::ServicePcTest {
  protected:
   int port = 0;
   std::string allowList;  // VOSTA.INI's, when not empty
+  bool record = true;     // printing recorded, not through the printer
 
   void SetUp() override {
     port = mapPort(128, SOCK_STREAM);
@@ -73,7 +75,7 @@ class RprintdTest : public testing::ServicePcTest {
   // Starts RPRINTD, runs `body` in a task of the PC, then closes RPRINTD.
   void withService(const std::function<void()>& body) {
     spawn("driver", [&] {
-      SetTextPrinter(RecordPrint);
+      if (record) SetTextPrinter(RecordPrint);
       ASSERT_GT(WinExec("RPRINTD", SW_SHOWMINIMIZED), 32u);
       ASSERT_TRUE(WaitBound(port, SOCK_STREAM));
       HWND w = FindWindow(kServiceClass, nullptr);
@@ -162,6 +164,32 @@ TEST_F(RprintdTest, TelnetNegotiationAndTwoPackets) {
   });
   ASSERT_EQ(gPrinted.size(), 1u);
   EXPECT_EQ(gPrinted[0].text, "first \xff\nsecond\nthird\n");
+}
+
+// The PC's own text printing: the printer's PDF, read back with pdftotext
+// and pdfinfo.
+TEST_F(RprintdTest, WinprintComesOutOfThePrinter) {
+  record = false;
+  writeFile("C:\\WINDOWS\\WIN.INI", "[windows]\r\ndevice=PC-Vosta Printer,PCVPRN,LPT1:\r\n");
+  std::string request = "winprint\n70\n";
+  for (int i = 1; i <= 70; ++i) request += "remote line " + std::to_string(i) + "\n";
+  withService([&] {
+    EXPECT_EQ(nc("cd C:\\SPOOL\r\n").status, 0);
+    EXPECT_EQ(nc(request).status, 0);
+  });
+  const auto pdfs = pcv::testing::FilesIn(root_ / "PRINTER", ".pdf");
+  ASSERT_EQ(pdfs.size(), 1u);
+  EXPECT_EQ(pdfs[0].filename().string(), "PC-Vosta_Print_Job.pdf");
+  EXPECT_EQ(pcv::testing::PdfPages(pdfs[0]), 2);
+  const auto pages = pcv::testing::PdfLines(pdfs[0]);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].size(), 65u);
+  EXPECT_EQ(pages[0].front(), "remote line 1");
+  EXPECT_EQ(pages[1].front(), "remote line 66");
+  EXPECT_EQ(pages[1].back(), "remote line 70");
+  // The print file is gone once printed.
+  EXPECT_TRUE(std::filesystem::is_empty(hostC() / "SPOOL"));
+  EXPECT_TRUE(user::MessageBoxLog().empty());
 }
 
 class RprintdRefusedTest : public RprintdTest {

@@ -10,6 +10,7 @@
 
 #include "platform/kernel/types.h"
 #include "platform/winsock/winsock.h"
+#include "testsupport/host_peer.h"
 
 namespace pcv::vostsock::testing {
 
@@ -38,17 +39,6 @@ inline winsock::SOCKADDR_IN WsLoopback(int port) {
   return a;
 }
 
-// A port of 127.0.0.1 that was free a moment ago.
-inline uint16_t FreePort(int type = SOCK_STREAM) {
-  int fd = ::socket(AF_INET, type, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
-}
+using pcv::testing::FreePort;
 
 }  // namespace pcv::vostsock::testing

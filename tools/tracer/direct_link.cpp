@@ -111,8 +111,9 @@ void VKServerNotify(TracerState& t, uint16_t code) {
   if (code == kNotifyGone) t.serverHello = false;
 }
 
-void VKLocalDataBlock(TracerState& t, const uint8_t* block, size_t size) {
-  if (!block || size < kBlockHead) return;
+namespace {
+
+void HandleBlock(TracerState& t, const uint8_t* block, size_t size) {
   uint32_t n = Le16(block);
   const uint16_t code = Le16(block + 4);
   // The count is the server's word: never read past the block it sent.
@@ -130,6 +131,31 @@ void VKLocalDataBlock(TracerState& t, const uint8_t* block, size_t size) {
     case kKindServerData: ClientData(t, client, false, block + kBlockHead, n); break;
     default: break;
   }
+}
+
+}  // namespace
+
+void VKLocalDataBlock(TracerState& t, const uint8_t* block, size_t size) {
+  if (!block || size < kBlockHead) return;
+  if (t.replaying || !t.heldBlocks.empty()) {
+    t.heldBlocks.emplace_back(block, block + size);
+    VKLocalReleaseHeld(t);
+    return;
+  }
+  HandleBlock(t, block, size);
+}
+
+void VKLocalReleaseHeld(TracerState& t) {
+  // A replay that a held report starts (a client's close) holds what comes
+  // meanwhile behind the rest: this loop goes on with it afterwards.
+  if (t.releasingHeld) return;
+  t.releasingHeld = true;
+  while (!t.replaying && !t.heldBlocks.empty()) {
+    const std::vector<uint8_t> b = std::move(t.heldBlocks.front());
+    t.heldBlocks.pop_front();
+    HandleBlock(t, b.data(), b.size());
+  }
+  t.releasingHeld = false;
 }
 
 }  // namespace pcv::tracer

@@ -45,6 +45,9 @@ void VKLocalClosePair(TraceConnection& c, bool endConnection, bool closeListing)
 // The frame's handler of WM_COMMAND 4096, for codes other than 2001.
 void VKServerNotify(TracerState& t, uint16_t code);
 // One report (code 2001): the block's bytes, `size` of them as allocated.
+// While a trace is replayed it is held (copied) for later.
 void VKLocalDataBlock(TracerState& t, const uint8_t* block, size_t size);
+// The reports held during replays, in order, once no replay runs.
+void VKLocalReleaseHeld(TracerState& t);
 
 }  // namespace pcv::tracer

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/tracer/direct_link.h"
 #include "tools/tracer/record_processing.h"
 #include "tools/tracer/stream_reassembly.h"
 #include "tools/tracer/tracer_errors.h"
@@ -316,8 +317,9 @@ void VKReleaseConnection(TraceConnection& c) {
   c.slot = slot;
 }
 
-bool VKReplayTrace(TraceConnection& c, const std::string* name) {
-  if (!c.hasListingWindow) return false;
+namespace {
+
+bool ReplayTrace(TraceConnection& c, const std::string* name) {
   bool live = c.openForWriting;
   {
     SavedOutput saved(c);
@@ -356,6 +358,18 @@ bool VKReplayTrace(TraceConnection& c, const std::string* name) {
     c.listingComplete = true;
   }
   return true;
+}
+
+}  // namespace
+
+bool VKReplayTrace(TraceConnection& c, const std::string* name) {
+  if (!c.hasListingWindow) return false;
+  TracerState& t = *c.tracer;
+  ++t.replaying;
+  const bool ok = ReplayTrace(c, name);
+  --t.replaying;
+  VKLocalReleaseHeld(t);
+  return ok;
 }
 
 void VKDecodeListingLine(TraceConnection& c, const std::string& line) {

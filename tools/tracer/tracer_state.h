@@ -223,6 +223,12 @@ struct TracerState {
   // The direct link.
   bool serverHello = false;
   bool waitingForServer = false;
+  // A trace is being replayed (its pump lets the server's reports in): the
+  // reports are held meanwhile and handled in order once none is, so that
+  // a live trace is never fed while it is read.
+  int replaying = 0;
+  bool releasingHeld = false;
+  std::deque<std::vector<uint8_t>> heldBlocks;
 };
 
 }  // namespace pcv::tracer

@@ -61,17 +61,44 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
   static std::string ExchangeSetup(INT s) {
     const char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     Send(s, std::string(setup, sizeof setup));
-    std::string reply;
+    return ReadMessage(s, 8, 6, 2);
+  }
+
+  // One X11 message from the server, whole: `fixed` bytes and four times the
+  // little-endian length of `width` bytes at `at`.
+  static std::string ReadMessage(INT s, size_t fixed, size_t at, size_t width) {
+    std::string got;
     char buf[4096];
-    size_t want = 8;
-    while (reply.size() < want) {
+    size_t want = fixed;
+    while (got.size() < want) {
       INT n = VKRECV(s, buf, sizeof buf, 0);
       if (n <= 0) break;
-      reply.append(buf, static_cast<size_t>(n));
-      if (reply.size() >= 8)
-        want = 8 + 4 * (static_cast<uint8_t>(reply[6]) | static_cast<uint8_t>(reply[7]) << 8);
+      got.append(buf, static_cast<size_t>(n));
+      if (got.size() < at + width) continue;
+      size_t words = 0;
+      for (size_t i = 0; i < width; ++i) words |= size_t{static_cast<uint8_t>(got[at + i])} << (8 * i);
+      want = fixed + 4 * words;
     }
-    return reply;
+    return got;
+  }
+
+  // What the peer sends until it closes.
+  static std::string ReadAll(INT s) {
+    std::string got;
+    char buf[512];
+    INT n;
+    while ((n = VKRECV(s, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
+    return got;
+  }
+
+  // One command to "execd", as the user interface sends it; the answer.
+  static std::string Exec(const std::string& command) {
+    INT s = ConnectWhenUp("execd");
+    if (s < 0) return "no execd";
+    Send(s, std::string("\0user\0user\0", 11) + command + '\0');
+    std::string answer = ReadAll(s);
+    VKCLOSESOCKET(s);
+    return answer;
   }
 
   // All of the bytes: a local send stops at the peer's 1024-byte buffer.
