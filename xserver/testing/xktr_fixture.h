@@ -37,14 +37,19 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
   }
 
   // A connection to a service of a server that may still be starting.
+  // Waits by the PC's clock, not by a count of yields: the display's
+  // listener comes only with the server's next look for its host X server,
+  // a second after one that came too early (a busy machine's Xvfb).
   static INT ConnectWhenUp(const char* name) {
+    const DWORD start = GetTickCount();
     INT s = Connect(name);
-    for (int i = 0; i < 100 && s < 0; ++i) {
+    while (s < 0 && GetTickCount() - start < kConnectWaitMs) {
       Yield();
       s = Connect(name);
     }
     return s;
   }
+  static constexpr DWORD kConnectWaitMs = 5000;
 
   static INT Connect(const char* name) {
     INT s = VKSOCKET(VKAF_LOCAL, VKSOCK_STREAM, 0);
