@@ -414,7 +414,9 @@ void Scheduler::run(const std::function<bool()>& until) {
       std::vector<pollfd> quiet;
       std::vector<Task*> owners;
       for (auto& t : tasks_) {
-        if (t->state != TaskState::Waiting || t->quietRound_ == 0 || t->quietRound_ != t->waitRound_) continue;
+        if (t->state != TaskState::Waiting || t->quietRound_ == 0 ||
+            t->quietRound_ != t->waitRound_)
+          continue;
         for (const pollfd& q : t->quietFds_) {
           quiet.push_back(q);
           owners.push_back(t.get());

@@ -254,7 +254,7 @@ TEST_F(RealTimeTaskTest, QuietPollThenIdleYield_WaitsInsteadOfSpinning) {
       neighbourWorks = c.neighbour;
       if (c.neighbour) sched.wake(neighbour);
       const auto start = std::chrono::steady_clock::now();
-      for (int i = 0; i < 20; ++i) {
+      for (int i = 0; i < 100; ++i) {
         sched.noteQuietPoll({pollfd{pair.ours, POLLIN, 0}});
         sched.yield(true);
       }
@@ -270,15 +270,21 @@ TEST_F(RealTimeTaskTest, QuietPollThenIdleYield_WaitsInsteadOfSpinning) {
     auto& sched = pcv::Pc::current().scheduler();
     neighbour = pcv::Pc::current().currentTask();
     while (!done) {
-      if (neighbourWorks) sched.yield(false);
-      else sched.wait();
+      if (neighbourWorks) {
+        sched.yield(false);
+      } else {
+        sched.wait();
+      }
     }
   });
   run();
   ASSERT_EQ(elapsedMs.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {
-    if (cases[i].waits) EXPECT_GE(elapsedMs[i], 15) << cases[i].what;
-    else EXPECT_LT(elapsedMs[i], 15) << cases[i].what;
+    if (cases[i].waits) {
+      EXPECT_GE(elapsedMs[i], 80) << cases[i].what;
+    } else {
+      EXPECT_LT(elapsedMs[i], 80) << cases[i].what;
+    }
   }
 }
 

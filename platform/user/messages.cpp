@@ -227,7 +227,9 @@ void UserYield() {
 // A task waiting for its messages after it found its host sockets quiet
 // gets a null message when one of them becomes ready, so that its poll
 // runs again at once.
-void QuietSocketReady(Task& t) { PostTo(&t, MakeMsg(0, WM_NULL, 0, 0)); }
+void QuietSocketReady(Task& t) {
+  PostTo(&t, MakeMsg(0, WM_NULL, 0, 0));
+}
 
 PcInit installYieldHook(200, [](Pc& pc) {
   kernel::SetYieldHook(UserYield);

@@ -294,7 +294,13 @@ INT recvfrom(SOCKET s, char* buf, INT len, INT flags, SOCKADDR_IN* from, INT* fr
       return static_cast<INT>(n);
     }
     if (err == EMSGSIZE) return Fail(WSAEMSGSIZE);
-    if ((err != EAGAIN && err != EWOULDBLOCK) || k->nonBlocking) return Fail(WsaErrorOf(err));
+    const bool wouldBlock = err == EAGAIN || err == EWOULDBLOCK;
+    // A caller that polls its receives: the PC may wait for the socket
+    // when it has nothing else to do, as after a select that found it quiet.
+    if (wouldBlock && k->nonBlocking) {
+      Pc::current().scheduler().noteQuietPoll({pollfd{k->fd, POLLIN, 0}});
+    }
+    if (!wouldBlock || k->nonBlocking) return Fail(WsaErrorOf(err));
     if (!WaitReady(*k, POLLIN)) return Fail(WSAEINTR);
     k = S().find(s);
     if (!k) return Fail(WSAENOTSOCK);

@@ -157,36 +157,56 @@ class RealTimeWinsockTest : public WinsockDllTest {
   }
 };
 
-TEST_F(RealTimeWinsockTest, PollingSelect_LetsThePcWaitForAQuietSocket) {
-  long quietMs = 0;
-  int seen = -1;
-  spawn("app", [&] {
-    Startup();
-    SOCKADDR_IN a{};
-    const SOCKET s = BoundDatagramSocket(&a);
-    ASSERT_NE(s, INVALID_SOCKET);
-    const TIMEVAL zero{0, 0};
-    auto poll = [&] {
-      WS_FD_SET set{1, {s}};
-      const INT n = select(0, &set, nullptr, nullptr, &zero);
-      MSG m;
-      PeekMessage(&m, 0, 0, 0, PM_REMOVE);
-      return n;
-    };
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 20; ++i) EXPECT_EQ(poll(), 0);
-    quietMs = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
-    SOCKET peer = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
-    ASSERT_EQ(sendto(peer, "x", 1, 0, &a, sizeof a), 1);
-    for (int i = 0; i < 1000 && seen < 1; ++i) seen = poll();
-    closesocket(peer);
-    closesocket(s);
-    WSACleanup();
-  });
-  run();
-  EXPECT_GE(quietMs, 15);
-  EXPECT_EQ(seen, 1);
+TEST_F(RealTimeWinsockTest, PollingLooks_LetThePcWaitForAQuietSocket) {
+  // Each look: 1 when the datagram was there, 0 when the socket was quiet.
+  const struct {
+    const char* what;
+    int (*look)(SOCKET);
+  } looks[] = {
+      {"select without a wait",
+       [](SOCKET s) {
+         const TIMEVAL zero{0, 0};
+         WS_FD_SET set{1, {s}};
+         return static_cast<int>(select(0, &set, nullptr, nullptr, &zero));
+       }},
+      {"receive on a non-blocking socket",
+       [](SOCKET s) {
+         char byte;
+         return recvfrom(s, &byte, 1, 0, nullptr, nullptr) == 1 ? 1 : 0;
+       }},
+  };
+  for (const auto& c : looks) {
+    long quietMs = 0;
+    int seen = -1;
+    spawn("app", [&] {
+      Startup();
+      SOCKADDR_IN a{};
+      const SOCKET s = BoundDatagramSocket(&a);
+      ASSERT_NE(s, INVALID_SOCKET);
+      DWORD on = 1;
+      ASSERT_EQ(ioctlsocket(s, WS_FIONBIO, &on), 0);
+      auto poll = [&] {
+        const int n = c.look(s);
+        MSG m;
+        PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+        return n;
+      };
+      const auto start = std::chrono::steady_clock::now();
+      for (int i = 0; i < 20; ++i) EXPECT_EQ(poll(), 0) << c.what;
+      quietMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+      SOCKET peer = socket(WS_AF_INET, WS_SOCK_DGRAM, 0);
+      ASSERT_EQ(sendto(peer, "x", 1, 0, &a, sizeof a), 1);
+      for (int i = 0; i < 1000 && seen < 1; ++i) seen = poll();
+      closesocket(peer);
+      closesocket(s);
+      WSACleanup();
+    });
+    run();
+    EXPECT_GE(quietMs, 15) << c.what;
+    EXPECT_EQ(seen, 1) << c.what;
+  }
 }
 
 // A program that found its socket quiet and then waits for a message (the
@@ -220,8 +240,9 @@ TEST_F(RealTimeWinsockTest, WaitAfterAQuietSelect_EndsWhenTheSocketIsReady) {
     EXPECT_EQ(select(0, &set, nullptr, nullptr, &zero), 0);
     looked = true;
     WaitMessage();
-    waitedMs = static_cast<long>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    waitedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
     MSG m;
     if (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) woken = m.message;
     peer.join();

@@ -88,14 +88,17 @@ void Measure(std::vector<Server*> servers, const fs::path& work, const Runner& r
       for (Server* s : servers) {
         const fs::path got = work / "got.bin";
         s->figures.get[i] = std::max(
-            s->figures.get[i], Timed(Tftp(s->port, "get", got, "f" + std::to_string(i) + ".bin"), kSizes[i], run));
+            s->figures.get[i],
+            Timed(Tftp(s->port, "get", got, "f" + std::to_string(i) + ".bin"), kSizes[i], run));
       }
   for (int round = 0; round < kRounds; ++round)
     for (int i = 0; i < 2; ++i)
       for (Server* s : servers) {
         const std::string n = std::to_string(i);
-        s->figures.put[i] = std::max(
-            s->figures.put[i], Timed(Tftp(s->port, "put", work / ("f" + n + ".bin"), "up" + n + ".bin"), kSizes[i], run));
+        s->figures.put[i] =
+            std::max(s->figures.put[i],
+                     Timed(Tftp(s->port, "put", work / ("f" + n + ".bin"), "up" + n + ".bin"),
+                           kSizes[i], run));
         if (s->settle) s->settle();
       }
 }
@@ -131,7 +134,8 @@ void MeasureBoth(const fs::path& top, Server* tftpsvc, Server* tftpd) {
     std::ofstream(root / "C" / "WINDOWS" / def->fileName) << pcv::ModuleStubText(*def);
   std::ofstream(root / "C" / "WINDOWS" / "SYSTEM" / pcv::stubs::Zeb3dModule().fileName)
       << pcv::ModuleStubText(pcv::stubs::Zeb3dModule());
-  std::ofstream(root / "C" / "WINDOWS" / "VOSTA.INI") << "[NVRAM]\nnet-network-software-type=WINSOCK\n";
+  std::ofstream(root / "C" / "WINDOWS" / "VOSTA.INI")
+      << "[NVRAM]\nnet-network-software-type=WINSOCK\n";
   pcv::PcConfig config;
   config.root = root;
   config.virtualTime = false;
@@ -154,7 +158,8 @@ void MeasureBoth(const fs::path& top, Server* tftpsvc, Server* tftpd) {
     while (!pcv::services::testing::HostPortBound(tftpsvc->port, SOCK_DGRAM)) win16::Yield();
     const int idle = eventfd(0, EFD_CLOEXEC);
     tftpsvc->settle = [idle] { pcv::winsock::WaitForDescriptor(idle, POLLIN, 4000); };
-    Measure({tftpsvc, tftpd}, work, [](const std::vector<std::string>& argv) { return RunOnHost(argv); });
+    Measure({tftpsvc, tftpd}, work,
+            [](const std::vector<std::string>& argv) { return RunOnHost(argv); });
     close(idle);
     pc.scheduler().stop();
     return 0;
@@ -178,8 +183,9 @@ int main() {
   Server tftpsvc{pcv::testing::FreePort(SOCK_DGRAM), {}, nullptr};
   Server tftpd{pcv::testing::FreePort(SOCK_DGRAM), {}, nullptr};
   {
-    pcv::testing::HostProcess server({"in.tftpd", "-L", "-c", "-a", "127.0.0.1:" + std::to_string(tftpd.port),
-                                      "-s", TftpdFolder(top).string()});
+    pcv::testing::HostProcess server({"in.tftpd", "-L", "-c", "-a",
+                                      "127.0.0.1:" + std::to_string(tftpd.port), "-s",
+                                      TftpdFolder(top).string()});
     pcv::testing::WaitForBound(tftpd.port, SOCK_DGRAM);
     MeasureBoth(top, &tftpsvc, &tftpd);
   }
@@ -191,9 +197,10 @@ int main() {
     std::printf("get %-5s  tftpsvc %7.2f MB/s   in.tftpd %7.2f MB/s\n", names[i], ours.get[i], theirs.get[i]);
     std::printf("put %-5s  tftpsvc %7.2f MB/s   in.tftpd %7.2f MB/s\n", names[i], ours.put[i], theirs.put[i]);
   }
-  std::printf("machine load (1 and 5 min): %s before, %s after, on %ld processors\n", before.c_str(), Load().c_str(),
-              sysconf(_SC_NPROCESSORS_ONLN));
-  std::printf("put 10 MB: tftpsvc / in.tftpd %.2f\n", theirs.put[1] > 0 ? ours.put[1] / theirs.put[1] : 0);
+  std::printf("machine load (1 and 5 min): %s before, %s after, on %ld processors\n",
+              before.c_str(), Load().c_str(), sysconf(_SC_NPROCESSORS_ONLN));
+  std::printf("put 10 MB: tftpsvc / in.tftpd %.2f\n",
+              theirs.put[1] > 0 ? ours.put[1] / theirs.put[1] : 0);
   std::printf("goal ratio >= 0.8 (10 MB get)\n");
   std::printf("ratio=%.2f\n", theirs.get[1] > 0 ? ours.get[1] / theirs.get[1] : 0);
   return 0;
