@@ -120,6 +120,8 @@ TEST_F(TftpsvcTest, DebianClientsGetAndPut) {
     EXPECT_EQ(tftp("netascii", "put", "ascii.txt", "up.txt"), "");
     Settle();
     EXPECT_EQ(ReadHost(hostPath("C:\\TFTP\\ASCII.TXT")), "one\r\ntwo\r\n") << "the client's line ends, stored as sent";
+    EXPECT_EQ(tftp("netascii", "get", "ascii.txt", "d"), "");
+    EXPECT_EQ(local("d"), "one\ntwo\n") << "sent as stored; the client turns the line ends back";
     EXPECT_EQ(tftp("octet", "put", "up.bin", "up.bin"), "");
     Settle();
     EXPECT_TRUE(ReadHost(hostPath("C:\\TFTP\\UP.BIN")) == big);
