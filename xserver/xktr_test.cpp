@@ -270,7 +270,7 @@ TEST_F(XktrTest, Exec_RecordsAnswersAndNotifies) {
           return;
         }
         INT n = VKACCEPT(l, nullptr, nullptr);
-        notes += ReadAll(n);
+        notes += ReceiveToEnd(n, 512);
         VKCLOSESOCKET(n);
       }
     };
@@ -330,7 +330,7 @@ TEST_F(XktrTest, Messages_BusyReadyAndDoneReachTheUserInterface) {
     INT s = Connect("execd");
     ASSERT_GE(s, 0);
     Send(s, std::string("\0\0\0xterm\0", 10));
-    ReadAll(s);
+    ReceiveToEnd(s, 512);
     VKCLOSESOCKET(s);
     pump();
     EXPECT_EQ(gUiMessages.back(), WM_VSUI_SERVER_DONE);
@@ -381,7 +381,7 @@ TEST_F(XktrTest, Config_EndlessLineIsDroppedAndServiceGoesOn) {
       if (r <= 0) break;
       sent += static_cast<size_t>(r);
     }
-    std::string got = ReadAll(s);
+    std::string got = ReceiveToEnd(s, 512);
     EXPECT_EQ(got, std::string(kGreeting) + kPrompt) << "no reply, then the end";
     VKCLOSESOCKET(s);
     StopServer();
@@ -400,7 +400,7 @@ TEST_F(XktrTest, Config_TableThatReadsNothingIsRefused) {
     INT s = ConnectWhenUp("wincfg");
     ASSERT_GE(s, 0);
     Send(s, "exec-zeb-connections={ {\"a\" { } }\nget wui-default-host\nquit\n");
-    std::string got = ReadAll(s);
+    std::string got = ReceiveToEnd(s, 512);
     EXPECT_NE(got.find("%CONFIG-E-BADVALUE, invalid value for exec-zeb-connections\n"), std::string::npos) << got;
     EXPECT_NE(got.find("wui-default-host = \"alpha\"\n"), std::string::npos) << got;
     VKCLOSESOCKET(s);

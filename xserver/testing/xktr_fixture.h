@@ -87,21 +87,12 @@ class XktrTest : public pcv::vostsock::testing::VostsockTest {
     return got;
   }
 
-  // What the peer sends until it closes.
-  static std::string ReadAll(INT s) {
-    std::string got;
-    char buf[512];
-    INT n;
-    while ((n = VKRECV(s, buf, sizeof buf, 0)) > 0) got.append(buf, static_cast<size_t>(n));
-    return got;
-  }
-
   // One command to "execd", as the user interface sends it; the answer.
   static std::string Exec(const std::string& command) {
     INT s = ConnectWhenUp("execd");
     if (s < 0) return "no execd";
     Send(s, std::string("\0user\0user\0", 11) + command + '\0');
-    std::string answer = ReadAll(s);
+    std::string answer = ReceiveToEnd(s, 512);
     VKCLOSESOCKET(s);
     return answer;
   }
