@@ -36,13 +36,17 @@ TraceLinkState& Link() { return Pc::current().state<TraceLinkState>(); }
 
 HWND Tracer() { return FindWindow("KTR-ZEB-ZEBTrace", nullptr); }
 
+// The link is off: no tracer, no client traced.
+void Unlink(TraceLinkState& s) {
+  s.tracing = false;
+  s.tracer = 0;
+  s.traced.clear();
+}
+
 // Whether the link is on.  It ends with the frame that started it: a
 // tracer started later is not reported to until it starts a link itself.
 bool Linked(TraceLinkState& s) {
-  if (s.tracing && !IsWindow(s.tracer)) {
-    s.tracing = false;
-    s.traced.clear();
-  }
+  if (s.tracing && !IsWindow(s.tracer)) Unlink(s);
   return s.tracing;
 }
 
@@ -98,11 +102,7 @@ void TraceLinkCommand(LPARAM lParam) {
       s.suspended = false;
       if (s.tracing) PostToTracer(s.tracer, kHello, 0);
       break;
-    case kStop:
-      s.tracing = false;
-      s.tracer = 0;
-      s.traced.clear();
-      break;
+    case kStop: Unlink(s); break;
     case kRelease: s.traced.erase(arg); break;
     case kSuspend: s.suspended = true; break;
     case kResume: s.suspended = false; break;
@@ -136,9 +136,9 @@ void TraceLinkClosed(uint16_t client) {
 void TraceLinkEnd() {
   TraceLinkState& s = Link();
   if (!Linked(s)) return;
-  s.tracing = false;
-  s.traced.clear();
-  PostToTracer(s.tracer, kGone, 0);
+  const HWND tracer = s.tracer;
+  Unlink(s);
+  PostToTracer(tracer, kGone, 0);
 }
 
 }  // namespace pcv::xktr
