@@ -138,7 +138,7 @@ TEST(ConnectionRecords, ManyFieldsAndLongLines) {
   EXPECT_EQ(Record(*e).size(), static_cast<size_t>(kConnectionRecordSize - 1));
   // A cut that ends on a blank: the blank goes, so the record read back is
   // written the same way again.
-  e->command = "c" + std::string(kConnectionRecordSize, ' ');
+  e->command = "c" + std::string(kConnectionRecordSize, ' ') + "x";
   const std::string cut = Record(*e);
   EXPECT_EQ(cut, "rsh\th\tu\tc");
   auto again = Parse(cut);
